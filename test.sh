@@ -17,14 +17,31 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+passed=0
+failed=0
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+  local dir="$1" log
+  log="$(mktemp)"
+  local rc=0
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure 2>&1 | tee "$log" || rc=$?
+  local total fails
+  total="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)"
+  fails="$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)"
+  rm -f "$log"
+  passed=$((passed + ${total:-0} - ${fails:-0}))
+  failed=$((failed + ${fails:-0}))
+  return "$rc"
+}
+
 echo "== optimised build"
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release -j "$jobs" --output-on-failure
+run_ctest build/release
 
 echo "== sanitizer build"
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DSANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure
+  run_ctest build/asan
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON
@@ -38,4 +55,4 @@ for target in build/fuzz/fuzz/fuzz_*; do
   "$target" -max_total_time="${FUZZ_SECONDS:-10}" -print_final_stats=0 "$work" 2>"build/fuzz/$name.log" \
     || { tail -50 "build/fuzz/$name.log"; exit 1; }
 done
-echo "all test runs passed"
+echo "tests: $passed passed, $failed failed"

@@ -178,8 +178,16 @@ class String : public Object {
  private:
   // Storage for n units and the zero unit by the storage rule; m_count set,
   // unit n zeroed. A request that cannot be served is logged and leaves the
-  // empty text (false). Frees any earlier data-heap buffer.
+  // empty text (false). Frees any earlier data-heap buffer. A new buffer has
+  // no owner until recordOwner: nothing can move it while it is filled.
   bool reserveUnits(int64_t n);
+  // Records m_chars as the owner of a data-heap buffer.
+  void recordOwner();
+  // Records the owner when a filler is done with the new buffer.
+  struct OwnerOnExit {
+    String* string;
+    ~OwnerOnExit() { string->recordOwner(); }
+  };
   void releaseStorage();
   void fillEncoded(ByteArray* bytes, jint offset, jint count, TextEncoding encoding);
   // A new String made by reserve + copy of units [begin, end) of this.

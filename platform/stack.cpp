@@ -1,9 +1,16 @@
 // The calling thread's stack bounds, from the thread's attributes.
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdint>
 
 #include "platform/thread.h"
+
+// Where the process's first thread began: the argument count, below the
+// argument and environment vectors, the auxiliary vector (with its random
+// bytes) and their strings. Weak: null where the C library lacks it.
+extern "C" __attribute__((weak)) void* __libc_stack_end;
 
 namespace plat {
 
@@ -31,6 +38,10 @@ bool currentThreadStackBounds(void** low, void** high) {
       if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size) {
         b.low = addr;
         b.high = static_cast<char*>(addr) + size;
+        // The first thread's mapping goes on above its first frame with the
+        // process's arguments and environment, which hold no frames.
+        void* start = &__libc_stack_end ? __libc_stack_end : nullptr;
+        if (start && syscall(SYS_gettid) == getpid() && start > b.low && start < b.high) b.high = start;
         b.known = true;
       }
       pthread_attr_destroy(&attr);

@@ -26,9 +26,11 @@ int threadPriority(const ThreadHandle* t);
 // A small id of the calling thread, unique among live threads, never 0.
 uint32_t currentThreadId();
 // The calling thread's stack: low is its lowest usable address, high its
-// top (one past the highest address; the stack grows down towards low).
-// False, with both set to null, when the platform cannot tell. The answer is
-// looked up once per thread and then remembered.
+// top (one past the highest address of its frames; the stack grows down
+// towards low). For the process's first thread the top is where its first
+// frame began, below the arguments and the environment. False, with both
+// set to null, when the platform cannot tell. The answer is looked up once
+// per thread and then remembered.
 bool currentThreadStackBounds(void** low, void** high);
 // Sleeps at least ms milliseconds (0 yields); a parking point.
 void sleepMs(uint32_t ms);

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/region.h"
+#include "runtime/class_registry.h"
+#include "runtime/exceptions.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object.h"
 #include "runtime/object_manager.h"
@@ -14,19 +16,34 @@ namespace {
 ApplicationImpl g_applicationImpl;
 }
 
-ApplicationImpl::ApplicationImpl() : m_paintBlocked(0), m_application(nullptr), m_lastGcTick(0) {}
+ApplicationImpl::ApplicationImpl()
+    : m_paintBlocked(0),
+      m_application(nullptr),
+      m_preemptive(0),
+      m_running(1),
+      m_stopRequested(0),
+      m_lastGcTick(0),
+      m_stopOwner(0),
+      m_stopDepth(0),
+      m_stopHeapLocks{},
+      m_stackScans(0),
+      m_uiThread(nullptr),
+      m_monitorFilter(0),
+      m_monitorsInUse(0) {
+  for (ThreadSlot& slot : m_threads) slot.clear();
+  clearMonitors();
+}
 
 ApplicationImpl* ApplicationImpl::getInstance() { return &g_applicationImpl; }
 
 Application* getApplication() { return g_applicationImpl.m_application; }
 
-void ApplicationImpl::suspendThreads() {}
-
-void ApplicationImpl::resumeThreads() {}
-
 Application* ApplicationImpl::createApplication() {
   auto* app = static_cast<Application*>(plat::lowCalloc(1, sizeof(Application)));
   if (!app) return nullptr;
+  // The process entry installs the new-handler at start-up as well; a
+  // runtime made without it (tests, tools) gets it here.
+  installNewHandler();
   m_application = app;
   m_lastGcTick = plat::GetTickCount();
   app->init();
@@ -53,6 +70,7 @@ void Application::init() {
   m_paused = 0;
   m_stringBuffer = nullptr;
   initClassDescriptors(classDescriptors());
+  registerClasses();
   logPrintf("Application::init");
 }
 

@@ -265,8 +265,8 @@ struct ObjectManager::StartIndex {
   Object* find(uintptr_t address) const {
     uintptr_t off = address - base;
     if (off >= size) return nullptr;
-    if ((off & 3) == 0 && ((bits[off >> 8] >> ((off >> 2) & 63)) & 1)) return reinterpret_cast<Object*>(address);
-    return om->interiorObject(off);
+    bool start = (off & 3) == 0 && ((bits[off >> 8] >> ((off >> 2) & 63)) & 1);
+    return start ? reinterpret_cast<Object*>(address) : om->interiorObject(off);
   }
 };
 
@@ -282,14 +282,13 @@ NO_VPTR void ObjectManager::mark(const void* reference) {
 NO_VPTR void ObjectManager::trace(Object* root) {
   const ClassDescriptor* descriptors = classDescriptors();
   const StartIndex index(this);
-  Object** stack = m_markStack;
-  jint* positions = m_markIndex;
+  // The object being scanned and its next field or element stay in
+  // registers; the marking stack holds the objects above it, each with the
+  // position to resume at.
+  Object* current = root;
+  jint i = 0;
   int depth = 0;
-  stack[0] = root;
-  positions[0] = 0;
   for (;;) {
-    Object* current = stack[depth];
-    jint i = positions[depth];
     Object* next = nullptr;
     jint id = idOf(current);
     if (id == kClass_ObjectArray) {
@@ -320,13 +319,13 @@ NO_VPTR void ObjectManager::trace(Object* root) {
         }
       }
     }
-    positions[depth] = i;
     if (next) {
       if (depth + 1 < kMarkLevels) {
-        ++depth;
-        stack[depth] = next;
-        positions[depth] = 0;
-        m_markDepth = depth;
+        m_markStack[depth] = current;
+        m_markIndex[depth] = i;
+        m_markDepth = ++depth;
+        current = next;
+        i = 0;
       } else {
         // No level left: the child stays marked but unscanned, and
         // finishOverflow scans it later. This object resumes at i.
@@ -334,9 +333,10 @@ NO_VPTR void ObjectManager::trace(Object* root) {
       }
       continue;
     }
-    positions[depth] = 0;
     if (depth == 0) break;
     m_markDepth = --depth;
+    current = m_markStack[depth];
+    i = m_markIndex[depth];
   }
 }
 
@@ -363,7 +363,8 @@ NO_VPTR void ObjectManager::markChildrenOf(Object* obj) {
   } else if (id < kClassCount) {
     const ClassDescriptor& d = classDescriptors()[id];
     jint n = d.m_referenceOffsets ? d.m_referenceCount : 0;
-    for (jint i = 0; i < n; ++i) mark(loadPointer(reinterpret_cast<const char*>(obj) + d.m_referenceOffsets[i]));
+    for (jint i = 0; i < n; ++i)
+      mark(loadPointer(reinterpret_cast<const char*>(obj) + d.m_referenceOffsets[i]));
   }
 }
 
@@ -389,8 +390,8 @@ NO_VPTR void ObjectManager::markRoots(int flags) {
   markRoot(app->m_screenGraphics);
   markRoot(app->m_stringBuffer);
   markCurrentThreadStack();
-  forEachThreadState([](ThreadState* s, void* self) { static_cast<ObjectManager*>(self)->markRoot(s->m_pendingException); },
-                     this);
+  forEachThreadState(
+      [](ThreadState* s, void* self) { static_cast<ObjectManager*>(self)->markRoot(s->m_pendingException); }, this);
   // Objects that are not collectable (running threads) are never swept;
   // what they refer to must survive with them.
   for (jint i = 0, left = m_uncollectable; i < m_count && left > 0; ++i) {

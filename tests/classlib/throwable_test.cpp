@@ -143,8 +143,9 @@ TEST_F(ThrowableTest, ConstructorBodies) {
 TEST_F(ThrowableTest, IndexConstructorBuildsItsMessage) {
   makePool(261);
   auto* e = newObject<java_lang_ArrayIndexOutOfBoundsException>(kClass_java_lang_ArrayIndexOutOfBoundsException);
+  setIndexMessageFactory(nullptr);
   e->initWithIndex(7);
-  EXPECT_EQ(e->m_message, nullptr) << "no message factory yet";
+  EXPECT_EQ(e->m_message, nullptr) << "no message factory installed";
 
   static String* s_prefix;
   static jint s_index;

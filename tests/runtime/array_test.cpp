@@ -110,7 +110,8 @@ TEST_F(ArrayTest, CharArrayToStringStopsAtFirstZeroUnit) {
   CharArray* c = CharArray::create(3);
   ASSERT_NE(c, nullptr);
   for (jint i = 0; i < 3; ++i) EXPECT_EQ((*c)[i], 0);
-  EXPECT_EQ(c->toString(), nullptr) << "no String factory installed yet";
+  CharArray::setWideStringFactory(nullptr);
+  EXPECT_EQ(c->toString(), nullptr) << "no String factory installed";
 
   static CharArray* s_seenArray;
   static jint s_seenCount;

@@ -185,7 +185,8 @@ TEST_F(ExceptionsTest, NothingPending) {
 TEST_F(ExceptionsTest, ThrowStoresTheTraceAndReplacesThePending) {
   auto* first = newThrowable<java_io_EOFException>();
   auto* second = newThrowable<java_lang_IllegalStateException>();
-  EXPECT_EQ(throwException(first), nullptr) << "no String factory yet";
+  Object::setStringFactory(nullptr);
+  EXPECT_EQ(throwException(first), nullptr) << "no String factory installed";
   EXPECT_EQ(first->m_stackTrace, nullptr);
   EXPECT_EQ(getPendingException(), first);
   {

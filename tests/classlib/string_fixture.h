@@ -1,0 +1,80 @@
+// A runtime with the string classes installed, helpers to make and read
+// Strings, and a small constant pool.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classlib/register_strings.h"
+#include "classlib/string.h"
+#include "classlib/string_buffer.h"
+#include "classlib/throwable.h"
+#include "runtime/array.h"
+#include "runtime/constant_pool.h"
+#include "runtime/exceptions.h"
+#include "runtime/runtime_fixture.h"
+
+class StringTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    registerStringClasses();
+    clearPendingException();
+    log.clear();
+  }
+  void TearDown() override {
+    clearPendingException();
+    registerConstantPool(nullptr);
+    if (app && app->m_objectManager) app->m_objectManager->setConstantPoolRoot(nullptr);
+    m_pool = nullptr;
+    RuntimeTest::TearDown();
+  }
+
+ public:
+  static String* str(const char* text) { return String::newFromCString(text); }
+  static String* wide(const std::u16string& units) {
+    return String::newFromUnits(reinterpret_cast<const jchar*>(units.data()), jint(units.size()));
+  }
+  static std::u16string u(const String* s) { return String::toUnits(s); }
+  // ASCII text as units, for comparisons.
+  static std::u16string a(const char* text) {
+    std::u16string out;
+    while (*text) out.push_back(char16_t(uint8_t(*text++)));
+    return out;
+  }
+  static ByteArray* bytes(std::initializer_list<int> values) {
+    ByteArray* b = ByteArray::create(jint(values.size()));
+    jint i = 0;
+    for (int v : values) b->elements()[i++] = int8_t(uint8_t(v));
+    return b;
+  }
+  static std::vector<uint8_t> contents(ByteArray* b) {
+    if (!b || !b->m_data) return {};
+    auto* p = reinterpret_cast<const uint8_t*>(b->elements());
+    return std::vector<uint8_t>(p, p + b->m_length);
+  }
+  // Class id of the pending exception (cleared), or -1 when none.
+  static jint takePending() {
+    java_lang_Throwable* e = getPendingException();
+    clearPendingException();
+    return e ? e->classId() : -1;
+  }
+  // A pool of size Strings, empty except for the given entries.
+  void makePool(jint size, std::initializer_list<std::pair<jint, const char*>> entries) {
+    m_pool = ObjectArray::create(0, size);
+    ASSERT_NE(m_pool, nullptr);
+    for (jint i = 0; i < size; ++i) m_pool->set(i, str(""));
+    for (const auto& [index, text] : entries) m_pool->set(index, str(text));
+    registerConstantPool(&m_pool);
+    // A fixture member is not on the stack: the pool is a root of its own.
+    app->m_objectManager->setConstantPoolRoot(reinterpret_cast<Object**>(&m_pool));
+  }
+  String* poolString(jint i) const { return static_cast<String*>(m_pool->get(i)); }
+
+  LogCapture log;
+  ObjectArray* m_pool = nullptr;
+};

@@ -1,0 +1,351 @@
+// The thread table, the thread natives and stopping the world for the
+// collector, in both stop modes.
+#include <atomic>
+#include <cstring>
+
+#include "platform/sync.h"
+#include "runtime/array.h"
+#include "runtime/thread_fixture.h"
+#include "runtime/translated.h"
+
+#define NOINLINE __attribute__((noinline))
+
+namespace {
+
+// Overwrites the stack below the caller, so that only live frames still
+// hold references.
+NOINLINE void scrubStack() {
+  char buf[16 * 1024];
+  memset(buf, 0, sizeof buf);
+  asm volatile("" : : "r"(buf) : "memory");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the table
+
+TEST_F(ThreadTest, UiThreadIsSlotZero) {
+  java_lang_Thread* ui = java_lang_Thread::currentThread();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(impl()->m_threads[0].m_thread, ui);
+  EXPECT_EQ(ui->m_collectable, 0);
+  EXPECT_EQ(ui->getPriority(), 9 - kNormalPlatformPriority);
+  EXPECT_EQ(java_lang_Thread::activeCount(), 1);
+  EXPECT_TRUE(java_lang_Thread::isAlive(ui));
+  EXPECT_EQ(impl()->m_preemptive, 0) << "the platform type is not \"PocketPC\": cooperative stops";
+}
+
+TEST_F(ThreadTest, StartedThreadRunsTargetThenFreesItsSlot) {
+  std::atomic<bool> release{false};
+  std::atomic<java_lang_Thread*> seen{nullptr};
+  std::atomic<int> runs{0};
+  java_lang_Thread* t = startThread([&] {
+    seen = java_lang_Thread::currentThread();
+    ++runs;
+    while (!release) java_lang_Thread::sleep(1);
+  });
+  ASSERT_TRUE(waitFor([&] { return seen.load() != nullptr; }));
+  EXPECT_EQ(seen.load(), t);
+  EXPECT_TRUE(java_lang_Thread::isAlive(t));
+  EXPECT_EQ(java_lang_Thread::activeCount(), 2);
+  EXPECT_EQ(t->m_collectable, 0) << "not collectable while it runs";
+  EXPECT_EQ(t->start(), impl()->findThread(t)) << "a started thread is not started again";
+  release = true;
+  ASSERT_TRUE(waitDead(t));
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(java_lang_Thread::activeCount(), 1);
+  EXPECT_EQ(t->m_collectable, 1) << "collectable once its run returned";
+  EXPECT_EQ(impl()->findThread(t), -1);
+}
+
+TEST_F(ThreadTest, ThreadWithoutTargetRunsItsOwnRun) {
+  auto* t = newObject<java_lang_Thread>(java_lang_Thread::kClassId);
+  t->init();
+  ASSERT_GE(t->start(), 0);
+  m_started.push_back(t);
+  EXPECT_TRUE(waitDead(t));
+}
+
+TEST_F(ThreadTest, NinthThreadIsRefusedAndTheProgramGoesOn) {
+  LogCapture log;
+  plat::Event gate;
+  std::atomic<bool> open{false};
+  std::vector<java_lang_Thread*> threads;
+  for (int i = 1; i < kMaxThreads; ++i) threads.push_back(startThread([&] {
+    while (!open) gate.wait(10);
+  }));
+  EXPECT_EQ(java_lang_Thread::activeCount(), kMaxThreads);
+  java_lang_Thread* ninth = makeThread([] { ADD_FAILURE() << "a refused thread ran"; });
+  EXPECT_EQ(ninth->start(), -1);
+  EXPECT_TRUE(log.contains("java_lang_Thread::start(): all 8 thread slots are in use; the thread is not started"));
+  EXPECT_FALSE(java_lang_Thread::isAlive(ninth));
+  EXPECT_EQ(ninth->m_collectable, 1) << "a thread that never runs is not kept forever";
+  EXPECT_EQ(java_lang_Thread::activeCount(), kMaxThreads);
+  open = true;
+  for (java_lang_Thread* t : threads) ASSERT_TRUE(waitDead(t));
+  // Slots are free again: a new thread starts.
+  std::atomic<bool> ran{false};
+  startThread([&] { ran = true; });
+  EXPECT_TRUE(waitFor([&] { return ran.load(); }));
+}
+
+TEST_F(ThreadTest, SleepTimes) {
+  auto start = std::chrono::steady_clock::now();
+  java_lang_Thread::sleep(-1);
+  java_lang_Thread::sleep(-1000000);
+  java_lang_Thread::sleep(INT64_MIN);
+  EXPECT_LT(msSince(start), 500) << "a negative sleep counts as 0";
+  start = std::chrono::steady_clock::now();
+  java_lang_Thread::sleep(30);
+  EXPECT_GE(msSince(start), 30);
+  start = std::chrono::steady_clock::now();
+  java_lang_Thread::yield();
+  EXPECT_LT(msSince(start), 500);
+}
+
+TEST_F(ThreadTest, PlatformPriorities) {
+  std::atomic<bool> release{false};
+  java_lang_Thread* t = startThread([&] {
+    while (!release) java_lang_Thread::sleep(1);
+  });
+  const struct {
+    jint p;
+    jint platform;
+  } cases[] = {{5, 4}, {1, 7}, {9, 0}, {10, 0} /* -1 is refused: unchanged */, {3, 6}};
+  for (const auto& c : cases) {
+    java_lang_Thread::setPriority0(t, c.p);
+    EXPECT_EQ(java_lang_Thread::platformPriority(t), c.platform) << "p = " << c.p;
+  }
+  // Without a slot nothing happens.
+  auto* idle = newObject<java_lang_Thread>(java_lang_Thread::kClassId);
+  java_lang_Thread::setPriority0(idle, 5);
+  EXPECT_EQ(java_lang_Thread::platformPriority(idle), -1);
+  release = true;
+  EXPECT_TRUE(waitDead(t));
+}
+
+TEST_F(ThreadTest, CurrentThreadOfAnUnregisteredThreadIsNull) {
+  java_lang_Thread* seen = impl()->m_threads[0].m_thread;
+  plat::ThreadHandle* h = plat::createThreadSuspended(
+      [](void* out) -> uint32_t {
+        *static_cast<java_lang_Thread**>(out) = java_lang_Thread::currentThread();
+        return 0;
+      },
+      &seen);
+  ASSERT_NE(h, nullptr);
+  plat::resumeThread(h);
+  ASSERT_TRUE(plat::joinThread(h, 5000));
+  plat::closeThread(h);
+  EXPECT_EQ(seen, nullptr);
+}
+
+// -------------------------------------------------- stopping the world
+
+TEST_F(ThreadTest, CooperativeStopParksASleeperThatSleepsTheRest) {
+  LogCapture log;
+  std::atomic<bool> go{false};
+  std::atomic<long long> slept{-1};
+  java_lang_Thread* t = startThread([&] {
+    // Not parked: the stop below waits for this thread.
+    while (!impl()->m_stopRequested.load()) {
+    }
+    go = true;
+    auto start = std::chrono::steady_clock::now();
+    java_lang_Thread::sleep(200);
+    slept = msSince(start);
+  });
+  uint32_t id = impl()->m_threads[impl()->findThread(t)].m_threadId;
+  std::thread stopper([&] {
+    // The stop itself runs on this test's thread; this one only restarts
+    // the wait above once the stop has begun.
+  });
+  stopper.join();
+  impl()->suspendThreads();
+  // suspendThreads returned: the thread is parked inside sleep.
+  EXPECT_TRUE(go.load());
+  plat::sleepMs(120);
+  impl()->resumeThreads();
+  ASSERT_TRUE(waitDead(t));
+  char line[96];
+  snprintf(line, sizeof line, "java_lang_Thread::sleep(): thread 0x%X suspending...", unsigned(id));
+  EXPECT_TRUE(log.contains(line));
+  snprintf(line, sizeof line, "java_lang_Thread::sleep(): thread 0x%X is awake", unsigned(id));
+  EXPECT_TRUE(log.contains(line));
+  // Parked about 120 ms, then only what was left of the 200.
+  EXPECT_GE(slept.load(), 195);
+  EXPECT_LT(slept.load(), 2000);
+}
+
+namespace {
+
+enum class Block { kSleep, kMonitorWait, kMonitorEnter, kLock, kEvent, kRunning };
+
+struct StopCase {
+  bool preemptive;
+  Block block;
+  const char* name;
+};
+
+struct Probe {
+  Block block;
+  Object* monitor;            // kMonitorWait, kMonitorEnter
+  plat::CriticalSection lock;  // kLock
+  plat::Event event;           // kEvent
+  std::atomic<bool> ready{false};
+  std::atomic<bool> done{false};
+  std::atomic<bool> ok{false};
+};
+
+constexpr jint kIdA = kClass_java_lang_Integer;
+constexpr jint kIdB = kClass_java_lang_Long;
+constexpr jint kIdC = kClass_java_util_Date;
+constexpr jint kIdChild = kClass_java_lang_Double;
+
+NOINLINE void blockIn(Probe* p) {
+  p->ready = true;
+  switch (p->block) {
+    case Block::kSleep:
+      java_lang_Thread::sleep(300);
+      break;
+    case Block::kMonitorWait:
+      monitorEnter(p->monitor);
+      objectWait(p->monitor, 0);
+      monitorExit(p->monitor);
+      break;
+    case Block::kMonitorEnter:
+      monitorEnter(p->monitor);
+      monitorExit(p->monitor);
+      break;
+    case Block::kLock:
+      p->lock.enter();
+      p->lock.leave();
+      break;
+    case Block::kEvent:
+      p->event.wait();
+      break;
+    case Block::kRunning:
+      while (!p->done.load()) {
+      }
+      break;
+  }
+}
+
+// a, b and c stay in registers or this frame across the block.
+NOINLINE bool holdAcross(Probe* p, Object* a, Object* b, ObjectArray* c) {
+  blockIn(p);
+  Object* child = c->get(0);
+  return a->classId() == kIdA && b->classId() == kIdB && c->classId() == kClass_ObjectArray && child &&
+         child->classId() == kIdChild;
+}
+
+NOINLINE void probeBody(Probe* p) {
+  Object* a = newObject<Object>(kIdA);
+  Object* b = newObject<Object>(kIdB);
+  ObjectArray* c = ObjectArray::create(kClass_Object, 1);
+  c->set(0, newObject<Object>(kIdChild));
+  Object* d = newObject<Object>(kIdC);
+  // Stale copies left by the allocations are gone: only these locals keep
+  // the objects.
+  scrubStack();
+  bool ok = holdAcross(p, a, b, c);
+  p->ok = ok && d->classId() == kIdC;
+}
+
+class StopTheWorldTest : public ThreadTest, public ::testing::WithParamInterface<StopCase> {};
+
+}  // namespace
+
+// Another thread keeps objects only in its locals and registers and is
+// parked (or, preemptively, running) while a collection runs: they survive.
+TEST_P(StopTheWorldTest, CollectionKeepsTheOtherThreadsLocals) {
+  const StopCase& c = GetParam();
+  impl()->m_preemptive = c.preemptive ? 1 : 0;
+  Probe probe;
+  probe.block = c.block;
+  Object* monitor = newObject<Object>(kClass_Object);
+  probe.monitor = monitor;
+  if (c.block == Block::kMonitorEnter) monitorEnter(monitor);
+  if (c.block == Block::kLock) probe.lock.enter();
+  java_lang_Thread* t = startThread([&probe] { probeBody(&probe); });
+  ASSERT_TRUE(waitFor([&] { return probe.ready.load(); }));
+  if (c.block == Block::kMonitorWait) ASSERT_TRUE(waitFor([&] { return monitorWaiterCount(monitor) == 1; }));
+  // Let it reach its wait (either way the collection waits for it).
+  plat::sleepMs(20);
+  uint32_t scans = impl()->stackScanCount();
+  app->m_objectManager->gc(4);
+  EXPECT_EQ(impl()->stackScanCount(), scans + 1)
+      << "the collector does not call ApplicationImpl::markThreadStacks";
+  switch (c.block) {
+    case Block::kMonitorWait:
+      monitorEnter(monitor);
+      objectNotify(monitor, 1);
+      monitorExit(monitor);
+      break;
+    case Block::kMonitorEnter:
+      monitorExit(monitor);
+      break;
+    case Block::kLock:
+      probe.lock.leave();
+      break;
+    case Block::kEvent:
+      probe.event.set();
+      break;
+    case Block::kRunning:
+      probe.done = true;
+      break;
+    case Block::kSleep:
+      break;
+  }
+  ASSERT_TRUE(waitDead(t));
+  EXPECT_TRUE(probe.ok.load()) << "an object held only by the other thread was freed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StopTheWorldTest,
+                         ::testing::Values(StopCase{false, Block::kSleep, "CooperativeSleep"},
+                                           StopCase{false, Block::kMonitorWait, "CooperativeMonitorWait"},
+                                           StopCase{false, Block::kMonitorEnter, "CooperativeMonitorEnter"},
+                                           StopCase{false, Block::kLock, "CooperativeLock"},
+                                           StopCase{false, Block::kEvent, "CooperativeEvent"},
+                                           StopCase{true, Block::kSleep, "PreemptiveSleep"},
+                                           StopCase{true, Block::kMonitorWait, "PreemptiveMonitorWait"},
+                                           StopCase{true, Block::kMonitorEnter, "PreemptiveMonitorEnter"},
+                                           StopCase{true, Block::kLock, "PreemptiveLock"},
+                                           StopCase{true, Block::kEvent, "PreemptiveEvent"},
+                                           StopCase{true, Block::kRunning, "PreemptiveRunning"}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Makes a Thread whose target is reachable only through the Thread, and
+// gives both back only as masked addresses.
+NOINLINE void makeLonelyThread(ThreadTest* fixture, java_lang_Thread* (ThreadTest::*make)(std::function<void()>),
+                               std::atomic<bool>* release, uintptr_t* thread, uintptr_t* target) {
+  java_lang_Thread* t = (fixture->*make)([release] {
+    while (!release->load()) java_lang_Thread::sleep(2);
+  });
+  *thread = ~uintptr_t(t);
+  *target = ~uintptr_t(t->m_target);
+}
+
+}  // namespace
+
+// A running thread's Thread object and its target are kept although nothing
+// but the thread table refers to them.
+TEST_F(ThreadTest, RunningThreadAndItsTargetSurviveCollections) {
+  std::atomic<bool> release{false};
+  uintptr_t threadWord = 0;
+  uintptr_t targetWord = 0;
+  makeLonelyThread(this, &ThreadTest::startThread, &release, &threadWord, &targetWord);
+  m_tasks.size();  // the callable is kept by the fixture, not on the stack
+  scrubStack();
+  app->m_objectManager->gc(4);
+  app->m_objectManager->gc(4);
+  auto* t = reinterpret_cast<java_lang_Thread*>(~threadWord);
+  auto* target = reinterpret_cast<Object*>(~targetWord);
+  EXPECT_EQ(t->classId(), kClass_java_lang_Thread);
+  EXPECT_EQ(target->classId(), kClass_Object);
+  EXPECT_TRUE(app->m_objectManager->isRegistered(target));
+  release = true;
+  ASSERT_TRUE(waitDead(t));
+  EXPECT_EQ(t->m_collectable, 1);
+}
