@@ -8,12 +8,17 @@
 // against the same appends on a std::u16string of 16 reserved units and a
 // copy of the result (the String's own copy).
 //
+// monitor_enter_exit: an uncontended enter and exit of one object's monitor
+// the way translated code makes them (synchronized bodies, through the
+// monitor hooks), against a lock and unlock of a std::recursive_mutex.
+//
 // One runtime serves every entry: main stands it up before the benchmarks
 // run and tears it down after. Its start-up log lines come first on
 // standard output; for a JSON report without them use
 // --benchmark_out=<file> --benchmark_out_format=json.
 #include <benchmark/benchmark.h>
 
+#include <mutex>
 #include <string>
 
 #include "classlib/register_strings.h"
@@ -21,6 +26,7 @@
 #include "classlib/string_buffer.h"
 #include "runtime/application.h"
 #include "runtime/object_manager.h"
+#include "runtime/translated.h"
 
 namespace {
 
@@ -77,9 +83,37 @@ void stringConcatRef(benchmark::State& state) {
   if (last != kExpected) state.SkipWithError("wrong text");
 }
 
+void monitorEnterExitOurs(benchmark::State& state) {
+  if (!getApplication()) {
+    state.SkipWithError("no runtime");
+    return;
+  }
+  // Held on this stack, so a collection would keep it.
+  Object* obj = newObject<Object>(kClass_Object);
+  for (auto _ : state) {
+    monitorEnter(obj);
+    monitorExit(obj);
+  }
+  benchmark::DoNotOptimize(obj);
+  // The monitor is free again: another thread can take it at once.
+  int slot = ApplicationImpl::getInstance()->getMonitor(obj, false);
+  if (slot < 0 || ApplicationImpl::getInstance()->m_monitors[slot].m_count != 0) state.SkipWithError("monitor not left");
+}
+
+void monitorEnterExitRef(benchmark::State& state) {
+  std::recursive_mutex mutex;
+  for (auto _ : state) {
+    mutex.lock();
+    mutex.unlock();
+  }
+  benchmark::DoNotOptimize(&mutex);
+}
+
 const bool registered = [] {
   benchmark::RegisterBenchmark("string_concat.ours", stringConcatOurs);
   benchmark::RegisterBenchmark("string_concat.ref", stringConcatRef);
+  benchmark::RegisterBenchmark("monitor_enter_exit.ours", monitorEnterExitOurs);
+  benchmark::RegisterBenchmark("monitor_enter_exit.ref", monitorEnterExitRef);
   return true;
 }();
 
@@ -91,8 +125,11 @@ int main(int argc, char** argv) {
   ApplicationImpl* impl = ApplicationImpl::getInstance();
   if (!impl->createApplication()) return 1;
   registerStringClasses();
+  // The monitor table and hooks, with this thread as the UI thread.
+  impl->initThreads();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  impl->closeThreads();
   impl->destroyApplication();
   return 0;
 }

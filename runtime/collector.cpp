@@ -390,6 +390,9 @@ NO_VPTR void ObjectManager::markRoots(int flags) {
   markRoot(app->m_screenGraphics);
   markRoot(app->m_stringBuffer);
   markCurrentThreadStack();
+  // The other registered threads, stopped or parked: their stacks from the
+  // saved stack pointer to the top, and their saved registers.
+  ApplicationImpl::getInstance()->markThreadStacks(this);
   forEachThreadState(
       [](ThreadState* s, void* self) { static_cast<ObjectManager*>(self)->markRoot(s->m_pendingException); }, this);
   // Objects that are not collectable (running threads) are never swept;

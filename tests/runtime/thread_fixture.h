@@ -50,7 +50,7 @@ bool waitFor(F cond, int ms = 5000) {
 }
 
 class ThreadTest : public RuntimeTest {
- protected:
+ public:
   void SetUp() override {
     RuntimeTest::SetUp();
     registerThreadClasses();

@@ -143,9 +143,11 @@ TEST_F(ThreadTest, CurrentThreadOfAnUnregisteredThreadIsNull) {
 
 TEST_F(ThreadTest, CooperativeStopParksASleeperThatSleepsTheRest) {
   LogCapture log;
+  std::atomic<bool> running{false};
   std::atomic<bool> go{false};
   std::atomic<long long> slept{-1};
   java_lang_Thread* t = startThread([&] {
+    running = true;
     // Not parked: the stop below waits for this thread.
     while (!impl()->m_stopRequested.load()) {
     }
@@ -154,12 +156,8 @@ TEST_F(ThreadTest, CooperativeStopParksASleeperThatSleepsTheRest) {
     java_lang_Thread::sleep(200);
     slept = msSince(start);
   });
+  ASSERT_TRUE(waitFor([&] { return running.load(); }));
   uint32_t id = impl()->m_threads[impl()->findThread(t)].m_threadId;
-  std::thread stopper([&] {
-    // The stop itself runs on this test's thread; this one only restarts
-    // the wait above once the stop has begun.
-  });
-  stopper.join();
   impl()->suspendThreads();
   // suspendThreads returned: the thread is parked inside sleep.
   EXPECT_TRUE(go.load());
@@ -230,12 +228,20 @@ NOINLINE void blockIn(Probe* p) {
   }
 }
 
+// The class id in an object's header, read as plain memory: the object
+// may have been freed (and its table pointer with it).
+jint idAt(const void* obj) {
+  uint16_t id;
+  memcpy(&id, static_cast<const char*>(obj) + sizeof(void*), sizeof id);
+  return id;
+}
+
 // a, b and c stay in registers or this frame across the block.
 NOINLINE bool holdAcross(Probe* p, Object* a, Object* b, ObjectArray* c) {
   blockIn(p);
+  if (idAt(a) != kIdA || idAt(b) != kIdB || idAt(c) != kClass_ObjectArray) return false;
   Object* child = c->get(0);
-  return a->classId() == kIdA && b->classId() == kIdB && c->classId() == kClass_ObjectArray && child &&
-         child->classId() == kIdChild;
+  return child && idAt(child) == kIdChild;
 }
 
 NOINLINE void probeBody(Probe* p) {
@@ -248,7 +254,7 @@ NOINLINE void probeBody(Probe* p) {
   // the objects.
   scrubStack();
   bool ok = holdAcross(p, a, b, c);
-  p->ok = ok && d->classId() == kIdC;
+  p->ok = ok && idAt(d) == kIdC;
 }
 
 class StopTheWorldTest : public ThreadTest, public ::testing::WithParamInterface<StopCase> {};
@@ -268,7 +274,9 @@ TEST_P(StopTheWorldTest, CollectionKeepsTheOtherThreadsLocals) {
   if (c.block == Block::kLock) probe.lock.enter();
   java_lang_Thread* t = startThread([&probe] { probeBody(&probe); });
   ASSERT_TRUE(waitFor([&] { return probe.ready.load(); }));
-  if (c.block == Block::kMonitorWait) ASSERT_TRUE(waitFor([&] { return monitorWaiterCount(monitor) == 1; }));
+  if (c.block == Block::kMonitorWait) {
+    ASSERT_TRUE(waitFor([&] { return monitorWaiterCount(monitor) == 1; }));
+  }
   // Let it reach its wait (either way the collection waits for it).
   plat::sleepMs(20);
   uint32_t scans = impl()->stackScanCount();
@@ -336,14 +344,13 @@ TEST_F(ThreadTest, RunningThreadAndItsTargetSurviveCollections) {
   uintptr_t threadWord = 0;
   uintptr_t targetWord = 0;
   makeLonelyThread(this, &ThreadTest::startThread, &release, &threadWord, &targetWord);
-  m_tasks.size();  // the callable is kept by the fixture, not on the stack
   scrubStack();
   app->m_objectManager->gc(4);
   app->m_objectManager->gc(4);
   auto* t = reinterpret_cast<java_lang_Thread*>(~threadWord);
   auto* target = reinterpret_cast<Object*>(~targetWord);
-  EXPECT_EQ(t->classId(), kClass_java_lang_Thread);
-  EXPECT_EQ(target->classId(), kClass_Object);
+  EXPECT_EQ(idAt(t), kClass_java_lang_Thread);
+  EXPECT_EQ(idAt(target), kClass_Object);
   EXPECT_TRUE(app->m_objectManager->isRegistered(target));
   release = true;
   ASSERT_TRUE(waitDead(t));
