@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # an optimised build, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then runs every fuzz target briefly.
+# UndefinedBehaviorSanitizer; then the thread and monitor tests under
+# ThreadSanitizer; then runs every fuzz target briefly.
 # Fails when any step fails.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,12 +20,13 @@ configure_and_build() {
 
 passed=0
 failed=0
-# Runs ctest in a build folder and adds its counts to the totals.
+# Runs ctest in a build folder (further arguments go to ctest) and adds its
+# counts to the totals.
 run_ctest() {
-  local dir="$1" log
+  local dir="$1" log; shift
   log="$(mktemp)"
   local rc=0
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure 2>&1 | tee "$log" || rc=$?
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log" || rc=$?
   local total fails
   total="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)"
   fails="$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)"
@@ -42,6 +44,14 @@ echo "== sanitizer build"
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DSANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build/asan
+
+echo "== thread sanitizer build (threads and monitors)"
+# Only the binaries that hold the thread and monitor tests are built.
+thread_tests='^(ThreadTest|MonitorTest|JavaThreadTest|Modes/StopTheWorldTest)\.'
+cmake -S . -B build/tsan -G Ninja -DWERROR="$werror" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DTSAN=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target test_runtime test_classlib
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -R "$thread_tests"
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON

@@ -10,7 +10,9 @@
 //
 // monitor_enter_exit: an uncontended enter and exit of one object's monitor
 // the way translated code makes them (synchronized bodies, through the
-// monitor hooks), against a lock and unlock of a std::recursive_mutex.
+// monitor hooks), against a lock and unlock of a std::recursive_mutex. Both
+// run in a process that has started a second thread, as the runtime always
+// has: until then the C library's mutexes skip their atomic operations.
 //
 // One runtime serves every entry: main stands it up before the benchmarks
 // run and tears it down after. Its start-up log lines come first on
@@ -20,6 +22,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
@@ -83,7 +86,18 @@ void stringConcatRef(benchmark::State& state) {
   if (last != kExpected) state.SkipWithError("wrong text");
 }
 
+// Starts and ends a thread once, so that the process counts as
+// multi-threaded from then on.
+void beMultiThreaded() {
+  static const bool done = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)done;
+}
+
 void monitorEnterExitOurs(benchmark::State& state) {
+  beMultiThreaded();
   if (!getApplication()) {
     state.SkipWithError("no runtime");
     return;
@@ -101,6 +115,7 @@ void monitorEnterExitOurs(benchmark::State& state) {
 }
 
 void monitorEnterExitRef(benchmark::State& state) {
+  beMultiThreaded();
   std::recursive_mutex mutex;
   for (auto _ : state) {
     mutex.lock();

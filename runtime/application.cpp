@@ -88,18 +88,30 @@ void Application::close() {
   m_objectHeap = nullptr;
 }
 
+namespace {
+// The trace is shared by all threads; the lock keeps two threads that push
+// and pop at once (two collections) from racing on the depth.
+plat::CriticalSection& traceLock() {
+  static plat::CriticalSection lock;
+  return lock;
+}
+}  // namespace
+
 void Application::pushMethodName(const char* name) {
+  plat::Lock lock(traceLock());
   // A full trace drops further names rather than writing past the table.
   if (m_traceDepth >= 0 && m_traceDepth < kTraceStackSize) m_traceStack[m_traceDepth] = name;
   ++m_traceDepth;
 }
 
 void Application::popMethodName() {
+  plat::Lock lock(traceLock());
   if (m_traceDepth > 0) --m_traceDepth;
 }
 
 int Application::buildTraceText(char* buf, int size) const {
   if (size <= 0) return 0;
+  plat::Lock lock(traceLock());
   int len = snprintf(buf, size_t(size), "stacktrace:\n");
   if (len >= size) return size - 1;
   int depth = m_traceDepth < kTraceStackSize ? m_traceDepth : kTraceStackSize;

@@ -1,7 +1,7 @@
 // The monitor table and the monitor operations (see monitors.h).
 //
 // Finding an object's slot needs no lock: a slot's object is published
-// (release) after its lock is made, and a slot changes hands only while
+// (release) after the slot is set up, and a slot changes hands only while
 // nobody holds or waits on it, which an entering thread checks again once
 // it holds the slot's lock. Each thread remembers the last slot it found.
 #include "runtime/monitors.h"
@@ -24,6 +24,15 @@ ApplicationImpl* impl() { return ApplicationImpl::getInstance(); }
 // take it for a reference.
 thread_local uintptr_t t_lastObject = 0;
 thread_local int t_lastSlot = 0;
+// The calling thread's id, looked up once.
+thread_local uint32_t t_threadId = 0;
+
+inline uint32_t myId() {
+  uint32_t id = t_threadId;
+  if (id == 0) [[unlikely]]
+    id = t_threadId = plat::currentThreadId();
+  return id;
+}
 
 inline uint64_t filterBit(const Object* obj) {
   uint64_t a = uint64_t(uintptr_t(obj)) >> 3;
@@ -49,6 +58,7 @@ int findSlot(ApplicationImpl* a, const Object* obj) {
 }
 
 bool hasWaiters(const MonitorSlot& s) {
+  if (s.m_unlisted > 0) return true;
   for (uint32_t w : s.m_waiters)
     if (w) return true;
   return false;
@@ -60,6 +70,33 @@ void makeEvent(MonitorSlot& s) {
 }
 
 void releaseHook(Object* obj) { impl()->releaseMonitor(obj); }
+
+// The slot's lock, free: one compare-and-swap.
+inline bool tryLock(MonitorSlot& s, uint32_t me) {
+  uint32_t expected = 0;
+  return s.m_owner.compare_exchange_strong(expected, me, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+// Held by another thread: waits for it as a parked thread.
+void lockContended(MonitorSlot& s, uint32_t me) {
+  s.m_contenders.fetch_add(1, std::memory_order_seq_cst);
+  {
+    plat::BlockingScope parked;
+    for (;;) {
+      uint32_t holder = 0;
+      if (s.m_owner.compare_exchange_weak(holder, me, std::memory_order_acquire, std::memory_order_relaxed)) break;
+      if (holder != 0) s.m_owner.wait(holder, std::memory_order_relaxed);
+    }
+  }
+  s.m_contenders.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Together with a contender's count before its look at the owner: either
+// the contender sees the lock free or this sees the contender.
+inline void unlock(MonitorSlot& s) {
+  s.m_owner.store(0, std::memory_order_seq_cst);
+  if (s.m_contenders.load(std::memory_order_seq_cst) != 0) s.m_owner.notify_one();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,15 +111,15 @@ jlong millisSince(Clock::time_point start) {
 void ApplicationImpl::clearMonitors() {
   for (MonitorSlot& s : m_monitors) {
     if (s.m_event) s.m_event->~Event();
-    if (s.m_lock) s.m_lock->~CriticalSection();
     std::memset(s.m_waiters, 0, sizeof s.m_waiters);
     s.m_object.store(nullptr);
-    s.m_lock = nullptr;
     s.m_count = 0;
+    s.m_contenders.store(0);
     s.m_event = nullptr;
     s.m_notified.store(0);
     s.m_owner.store(0);
     s.m_wakePending = 0;
+    s.m_unlisted = 0;
   }
   m_monitorFilter.store(0);
   m_monitorsInUse.store(0);
@@ -98,12 +135,12 @@ int ApplicationImpl::getMonitor(Object* object, bool create) {
     MonitorSlot& s = m_monitors[i];
     if (s.m_object.load(std::memory_order_relaxed)) continue;
     std::memset(s.m_waiters, 0, sizeof s.m_waiters);
-    s.m_lock = new (s.m_lockStorage) plat::CriticalSection();
     s.m_count = 0;
     s.m_event = nullptr;
     s.m_notified.store(0);
     s.m_owner.store(0);
     s.m_wakePending = 0;
+    s.m_unlisted = 0;
     m_monitorFilter.fetch_or(filterBit(object));
     m_monitorsInUse.fetch_add(1);
     s.m_object.store(object, std::memory_order_release);
@@ -111,19 +148,18 @@ int ApplicationImpl::getMonitor(Object* object, bool create) {
   }
   // Every slot is taken: one whose monitor nobody holds or waits on
   // changes hands. Its lock is only tried, so the lock order holds.
+  uint32_t me = plat::currentThreadId();
   for (int i = 0; i < kMaxMonitors; ++i) {
     MonitorSlot& s = m_monitors[i];
-    if (s.m_owner.load() != 0 || s.m_wakePending > 0 || hasWaiters(s)) continue;
-    if (!s.m_lock->tryEnter()) continue;
-    bool idle = s.m_count == 0;
-    if (idle) {
-      if (s.m_event) s.m_event->reset();
-      s.m_notified.store(0);
-      m_monitorFilter.fetch_or(filterBit(object));
-      s.m_object.store(object, std::memory_order_release);
-    }
-    s.m_lock->leave();
-    if (idle) return i;
+    if (s.m_wakePending > 0 || hasWaiters(s) || !tryLock(s, me)) continue;
+    if (s.m_event) s.m_event->reset();
+    s.m_notified.store(0);
+    m_monitorFilter.fetch_or(filterBit(object));
+    s.m_object.store(object, std::memory_order_release);
+    // A thread that found the slot for its old object and waits for the
+    // lock sees the change once it has it.
+    unlock(s);
+    return i;
   }
   return -1;
 }
@@ -149,13 +185,12 @@ void ApplicationImpl::releaseMonitor(Object* object) {
   for (MonitorSlot& s : m_monitors) {
     if (s.m_object.load(std::memory_order_relaxed) != object) continue;
     if (s.m_event) s.m_event->~Event();
-    s.m_lock->~CriticalSection();
     std::memset(s.m_waiters, 0, sizeof s.m_waiters);
-    s.m_lock = nullptr;
     s.m_event = nullptr;
     s.m_count = 0;
     s.m_owner.store(0);
     s.m_wakePending = 0;
+    s.m_unlisted = 0;
     s.m_object.store(nullptr, std::memory_order_release);
     m_monitorsInUse.fetch_sub(1);
     uint64_t filter = 0;
@@ -176,7 +211,7 @@ void installMonitors() {
 void enterMonitor(Object* obj) {
   if (!obj) return;
   ApplicationImpl* a = impl();
-  uint32_t me = plat::currentThreadId();
+  uint32_t me = myId();
   bool reported = false;
   for (;;) {
     int i = findSlot(a, obj);
@@ -193,13 +228,18 @@ void enterMonitor(Object* obj) {
       remember(obj, i);
     }
     MonitorSlot& s = a->m_monitors[i];
-    s.m_lock->enter();
+    if (s.m_owner.load(std::memory_order_relaxed) == me) {
+      // Held by this thread: the slot cannot change hands.
+      ++s.m_count;
+      return;
+    }
+    if (!tryLock(s, me)) lockContended(s, me);
     // The slot may have changed hands before the lock was held.
     if (s.m_object.load(std::memory_order_acquire) != obj) {
-      s.m_lock->leave();
+      unlock(s);
       continue;
     }
-    if (s.m_count++ == 0) s.m_owner.store(me, std::memory_order_relaxed);
+    s.m_count = 1;
     return;
   }
 }
@@ -212,9 +252,8 @@ void exitMonitor(Object* obj) {
   MonitorSlot& s = a->m_monitors[i];
   // Leaving a monitor the caller does not hold would release another
   // thread's lock.
-  if (s.m_owner.load(std::memory_order_relaxed) != plat::currentThreadId()) return;
-  if (--s.m_count == 0) s.m_owner.store(0, std::memory_order_relaxed);
-  s.m_lock->leave();
+  if (s.m_owner.load(std::memory_order_relaxed) != myId()) return;
+  if (--s.m_count == 0) unlock(s);
 }
 
 // ---------------------------------------------------- wait and notify
@@ -224,7 +263,7 @@ namespace {
 // The slot of a monitor the caller holds, or -1 (logged with what).
 int heldSlot(ApplicationImpl* a, Object* obj, const char* what) {
   int i = findSlot(a, obj);
-  if (i < 0 || a->m_monitors[i].m_owner.load(std::memory_order_relaxed) != plat::currentThreadId()) {
+  if (i < 0 || a->m_monitors[i].m_owner.load(std::memory_order_relaxed) != myId()) {
     logPrintf("%s: the caller does not hold the object's monitor", what);
     return -1;
   }
@@ -239,19 +278,19 @@ void objectWait(Object* obj, jlong ms) {
   int i = heldSlot(a, obj, "Object::wait()");
   if (i < 0) return;
   MonitorSlot& s = a->m_monitors[i];
-  uint32_t me = plat::currentThreadId();
+  uint32_t me = myId();
   int word;
   {
     plat::Lock lock(a->m_monitorLock);
     makeEvent(s);
     word = a->addWaiter(i);
+    if (word < 0) ++s.m_unlisted;
   }
   // Every level of the monitor is released, so that a notifier can enter
   // it however deep the waiter held it; the waiter takes it back as often.
   jint levels = s.m_count;
   s.m_count = 0;
-  s.m_owner.store(0, std::memory_order_relaxed);
-  for (jint k = 0; k < levels; ++k) s.m_lock->leave();
+  unlock(s);
 
   Clock::time_point start = Clock::now();
   for (;;) {
@@ -266,6 +305,7 @@ void objectWait(Object* obj, jlong ms) {
     if (word < 0) {
       // Not listed: the first wake-up ends the wait.
       if (signalled) s.m_notified.store(1);
+      --s.m_unlisted;
       break;
     }
     if (s.m_waiters[word] != me) {

@@ -2,6 +2,11 @@
 // recursive lock and auto-reset event; synchronized bodies (enter, exit),
 // wait with and without timeout, notify and notifyAll.
 //
+// A slot's lock is a word holding the holder's thread id: taken with one
+// compare-and-swap when free, entered again by its holder without any;
+// a thread that finds it held waits for it inside a blocking wait of the
+// platform layer, so that it counts as parked for a collection.
+//
 // A slot is assigned at the first enter, wait or notify on an object and
 // released when the object dies. When every slot is taken, a slot whose
 // monitor nobody holds or waits on is given to the new object; when there
@@ -24,16 +29,18 @@ constexpr int kMaxWaiters = 8;
 struct MonitorSlot {
   uint32_t m_waiters[kMaxWaiters];  // ids of waiting threads; 0 = free word
   std::atomic<Object*> m_object;    // null = slot free
-  plat::CriticalSection* m_lock;    // in m_lockStorage while assigned
+  // The lock: the holder's thread id, 0 when nobody holds the monitor.
+  std::atomic<uint32_t> m_owner;
   jint m_count;                     // entries of the holder
   plat::Event* m_event;             // made at the first wait or notify
   std::atomic<uint8_t> m_notified;  // set by a woken waiter; notify waits for it
 
-  // The holder's thread id, 0 when nobody holds the monitor.
-  std::atomic<uint32_t> m_owner;
+  // Threads waiting for the lock.
+  std::atomic<uint32_t> m_contenders;
   // Waiters whose ids a notify cleared and that have not woken yet.
   jint m_wakePending;
-  alignas(plat::CriticalSection) unsigned char m_lockStorage[sizeof(plat::CriticalSection)];
+  // Waiters that found every waiter word taken.
+  jint m_unlisted;
   alignas(plat::Event) unsigned char m_eventStorage[sizeof(plat::Event)];
 };
 

@@ -2,7 +2,6 @@
 // the stopping of the world (see threads.h).
 #include "runtime/threads.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "classlib/thread.h"

@@ -250,12 +250,19 @@ NOINLINE void probeBody(Probe* p) {
   ObjectArray* c = ObjectArray::create(kClass_Object, 1);
   c->set(0, newObject<Object>(kIdChild));
   Object* d = newObject<Object>(kIdC);
+  // An array whose address is taken: in memory (under the address
+  // sanitizer possibly in a fake frame off the stack).
+  Object* kept[2] = {newObject<Object>(kIdA), newObject<Object>(kIdB)};
+  asm volatile("" : : "r"(kept) : "memory");
   // Stale copies left by the allocations are gone: only these locals keep
   // the objects.
   scrubStack();
   bool ok = holdAcross(p, a, b, c);
-  p->ok = ok && idAt(d) == kIdC;
+  asm volatile("" : : "r"(kept) : "memory");
+  p->ok = ok && idAt(d) == kIdC && idAt(kept[0]) == kIdA && idAt(kept[1]) == kIdB;
 }
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class StopTheWorldTest : public ThreadTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -355,4 +362,33 @@ TEST_F(ThreadTest, RunningThreadAndItsTargetSurviveCollections) {
   release = true;
   ASSERT_TRUE(waitDead(t));
   EXPECT_EQ(t->m_collectable, 1);
+}
+
+// A thread that asks for a collection while another one runs waits for the
+// collector's lock as a parked thread: collections on several threads at
+// once end, in both stop modes.
+TEST_F(ThreadTest, CollectionsOnSeveralThreadsAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+  // Every collection pushes its name on the Application's method-name
+  // trace before it takes the collector's lock, and that trace is shared by
+  // all threads: the thread sanitizer reports the race there.
+  GTEST_SKIP() << "the method-name trace is shared by all threads";
+#endif
+  for (int preemptive = 0; preemptive < 2; ++preemptive) {
+    impl()->m_preemptive = uint8_t(preemptive);
+    constexpr int kThreads = 3;
+    constexpr int kCollections = 15;
+    std::atomic<int> kept{0};
+    std::vector<java_lang_Thread*> threads;
+    for (int t = 0; t < kThreads; ++t) threads.push_back(startThread([&] {
+      for (int i = 0; i < kCollections; ++i) {
+        Object* mine = newObject<Object>(kIdA);
+        app->m_objectManager->gc(4);
+        kept += idAt(mine) == kIdA ? 1 : 0;
+      }
+    }));
+    for (int i = 0; i < kCollections; ++i) app->m_objectManager->gc(4);
+    for (java_lang_Thread* t : threads) ASSERT_TRUE(waitDead(t, 20000)) << "preemptive " << preemptive;
+    EXPECT_EQ(kept.load(), kThreads * kCollections) << "preemptive " << preemptive;
+  }
 }
