@@ -37,6 +37,10 @@
 // table pointer is null, which the sanitizer's dynamic type check would
 // report. The header fields themselves are valid (zero) in such a block.
 #define NO_VPTR __attribute__((no_sanitize("vptr")))
+// The conservative stack scan reads words that other threads may be writing
+// (a stopped thread's frames, words shared with parked threads); those reads
+// only decide what stays alive, so the thread sanitizer must not see them.
+#define NO_TSAN __attribute__((no_sanitize("thread")))
 
 namespace {
 
@@ -416,7 +420,7 @@ void ObjectManager::markCurrentThreadStack() {
   markStack(m_scanFrom, top);
 }
 
-NO_ASAN void ObjectManager::markStack(const void* from, const void* top) {
+NO_ASAN NO_TSAN void ObjectManager::markStack(const void* from, const void* top) {
   uintptr_t lo = (uintptr_t(from) + 3) & ~uintptr_t(3);
   uintptr_t hi = uintptr_t(top);
   if (lo >= hi) return;

@@ -368,12 +368,6 @@ TEST_F(ThreadTest, RunningThreadAndItsTargetSurviveCollections) {
 // collector's lock as a parked thread: collections on several threads at
 // once end, in both stop modes.
 TEST_F(ThreadTest, CollectionsOnSeveralThreadsAtOnce) {
-#if defined(__SANITIZE_THREAD__)
-  // Every collection pushes its name on the Application's method-name
-  // trace before it takes the collector's lock, and that trace is shared by
-  // all threads: the thread sanitizer reports the race there.
-  GTEST_SKIP() << "the method-name trace is shared by all threads";
-#endif
   for (int preemptive = 0; preemptive < 2; ++preemptive) {
     impl()->m_preemptive = uint8_t(preemptive);
     constexpr int kThreads = 3;
