@@ -91,9 +91,10 @@ void Application::close() {
 namespace {
 // The trace is shared by all threads; the lock keeps two threads that push
 // and pop at once (two collections) from racing on the depth.
+// Never destroyed, so that a collection late in the process exit finds it.
 plat::CriticalSection& traceLock() {
-  static plat::CriticalSection lock;
-  return lock;
+  static plat::CriticalSection* lock = new plat::CriticalSection;
+  return *lock;
 }
 }  // namespace
 

@@ -4,9 +4,11 @@
 
 namespace {
 
+// Never destroyed: the main thread's state may be unregistered by its
+// thread-local destructor after the static objects are gone at exit.
 plat::CriticalSection& registryLock() {
-  static plat::CriticalSection lock;
-  return lock;
+  static plat::CriticalSection* lock = new plat::CriticalSection;
+  return *lock;
 }
 ThreadState* g_head = nullptr;
 
