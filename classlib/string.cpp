@@ -330,28 +330,9 @@ String* String::newFromWideCString(const jchar* text) {
   return s;
 }
 
-String* String::newFromLatin1(const char* bytes, jint count) {
-  if (!bytes && count > 0) {
-    reportNullPointer();
-    count = 0;
-  }
-  String* s = newString();
-  if (!s) return nullptr;
-  if (count < 0) count = 0;
-  std::string copy;
-  if (count > kMaxInlineLength && inDataHeap(bytes)) {
-    DataHeapPin pin;
-    copy.assign(bytes, size_t(count));
-    bytes = copy.data();
-  }
-  if (!s->reserveUnits(count) || count == 0) return s;
-  OwnerOnExit owner{s};
-  DataHeapPin pin(inDataHeap(bytes));
-  for (jint i = 0; i < count; ++i) s->m_chars[i] = jchar(uint8_t(bytes[i]));
-  return s;
-}
-
-String* String::newFromUtf8(const char* bytes, jint count) {
+// A String of count bytes decoded in enc. Bytes that lie in the data heap
+// are copied out first: making the String may compact it.
+String* String::newDecoded(TextEncoding enc, const char* bytes, jint count) {
   if (!bytes && count > 0) {
     reportNullPointer();
     count = 0;
@@ -366,12 +347,16 @@ String* String::newFromUtf8(const char* bytes, jint count) {
     bytes = copy.data();
   }
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
-  jint n = decodedLength(TextEncoding::kUtf8, b, count);
+  jint n = decodedLength(enc, b, count);
   if (!s->reserveUnits(n) || n == 0) return s;
   OwnerOnExit owner{s};
-  decodeUnits(TextEncoding::kUtf8, b, count, s->m_chars, n);
+  decodeUnits(enc, b, count, s->m_chars, n);
   return s;
 }
+
+String* String::newFromLatin1(const char* bytes, jint count) { return newDecoded(TextEncoding::kLatin1, bytes, count); }
+
+String* String::newFromUtf8(const char* bytes, jint count) { return newDecoded(TextEncoding::kUtf8, bytes, count); }
 
 String* String::newFromUnits(const jchar* units, jint count) {
   String* s = newString();

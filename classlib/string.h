@@ -190,6 +190,9 @@ class String : public Object {
   };
   void releaseStorage();
   void fillEncoded(ByteArray* bytes, jint offset, jint count, TextEncoding encoding);
+  // A new String of count bytes decoded in the encoding (newFromLatin1,
+  // newFromUtf8).
+  static String* newDecoded(TextEncoding encoding, const char* bytes, jint count);
   // A new String made by reserve + copy of units [begin, end) of this.
   String* copyRange(jint begin, jint end);
 };

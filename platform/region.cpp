@@ -17,22 +17,7 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PLAT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLAT_ASAN 1
-#endif
-#endif
+#include "platform/sanitizers.h"
 
 namespace plat {
 namespace {

@@ -16,16 +16,7 @@
 
 #include "platform/thread.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PLAT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLAT_ASAN 1
-#endif
-#endif
-#ifdef PLAT_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/sanitizers.h"
 
 // Reads of stack memory that the sanitizers must not check: redzones, and
 // frames that their owner may be writing while it is parked.

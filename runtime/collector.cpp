@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/region.h"
+#include "platform/suspend.h"
 #include "platform/thread.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
@@ -16,32 +17,11 @@
 #include "runtime/object_manager.h"
 #include "runtime/thread_state.h"
 
-// Under AddressSanitizer the stack scan reads whole frames, redzones
-// included, and locals may live in the sanitizer's separate "fake" frames,
-// which the real frames point to.
-#if defined(__SANITIZE_ADDRESS__)
-#define COLLECTOR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COLLECTOR_ASAN 1
-#endif
-#endif
-#ifdef COLLECTOR_ASAN
-#include <sanitizer/asan_interface.h>
-#define NO_ASAN __attribute__((no_sanitize("address")))
-#else
-#define NO_ASAN
-#endif
 // The collector meets blocks whose header is not written yet (allocated by
 // a thread that was stopped before it ran the header initialiser): their
 // table pointer is null, which the sanitizer's dynamic type check would
 // report. The header fields themselves are valid (zero) in such a block.
 #define NO_VPTR __attribute__((no_sanitize("vptr")))
-// The conservative stack scan reads words that other threads may be writing
-// (a stopped thread's frames, words shared with parked threads); those reads
-// only decide what stays alive, so the thread sanitizer must not see them.
-#define NO_TSAN __attribute__((no_sanitize("thread")))
-
 namespace {
 
 std::atomic<ObjectManager::StringInfoHook> g_stringInfo{nullptr};
@@ -417,33 +397,16 @@ void ObjectManager::markCurrentThreadStack() {
               unsigned(plat::currentThreadId()));
     return;
   }
-  markStack(m_scanFrom, top);
+  // The same reader as for the other threads' stacks: copied chunks, and
+  // under the address sanitizer the fake frames the stack points into.
+  plat::scanForeignStack(m_scanFrom, top, plat::currentFakeStack(), &ObjectManager::markWords, this);
 }
 
-NO_ASAN NO_TSAN void ObjectManager::markStack(const void* from, const void* top) {
-  uintptr_t lo = (uintptr_t(from) + 3) & ~uintptr_t(3);
-  uintptr_t hi = uintptr_t(top);
-  if (lo >= hi) return;
-#ifdef COLLECTOR_ASAN
-  void* fakeStack = __asan_get_current_fake_stack();
-#endif
-  for (uintptr_t p = lo; p + 4 <= hi; p += 4) {
-    uint32_t word = *reinterpret_cast<const volatile uint32_t*>(p);
-    if (uintptr_t(word) - m_indexBase < m_indexSize) mark(reinterpret_cast<const void*>(uintptr_t(word)));
-#ifdef COLLECTOR_ASAN
-    // A pointer to a fake frame stands for locals of a live frame: scan it.
-    if (fakeStack && (p & 7) == 0 && p + 8 <= hi) {
-      void* value = *reinterpret_cast<void* const volatile*>(p);
-      void* begin = nullptr;
-      void* end = nullptr;
-      if (__asan_addr_is_in_fake_stack(fakeStack, value, &begin, &end) && begin && end > begin)
-        markRange(begin, static_cast<char*>(end) - 4);
-    }
-#endif
-  }
+void ObjectManager::markWords(const uintptr_t* words, size_t count, void* self) {
+  if (count > 0) static_cast<ObjectManager*>(self)->markRange(words, reinterpret_cast<const char*>(words + count) - 4);
 }
 
-NO_ASAN void ObjectManager::markRange(const void* from, const void* to) {
+void ObjectManager::markRange(const void* from, const void* to) {
   uintptr_t lo = uintptr_t(from);
   uintptr_t hi = uintptr_t(to);
   if (lo > hi) {

@@ -82,8 +82,13 @@ class ObjectManager {
   // between the two addresses, both ends included, in either order (all
   // managed memory lies below 4 GB, so a 64-bit pointer to it shows as its
   // low word).
+  // The range must be readable as ordinary memory: stacks are read
+  // through plat::scanForeignStack, which hands over copied chunks.
   void mark(const void* reference);
   void markRange(const void* from, const void* to);
+  // markRange over count copied stack or register words; the word visitor
+  // of plat::scanForeignStack with the ObjectManager as its context.
+  static void markWords(const uintptr_t* words, size_t count, void* self);
 
   // Debug helpers. printMemoryReport logs the per-class report; dumpMemory
   // writes "memdump.dat" in the current folder; totalSize is the report's
@@ -135,10 +140,9 @@ class ObjectManager {
   // The collection behind gc, which spills the registers first.
   void collect(int flags);
   // Scans the calling thread's stack from the collection's first frame up
-  // to the stack's top; markStack scans [from, top) and, under the address
-  // sanitizer, the fake frames it points to.
+  // to the stack's top and, under the address sanitizer, the fake frames it
+  // points to.
   void markCurrentThreadStack();
-  void markStack(const void* from, const void* top);
   void sweep();
   void destroy(Object* object);
   // The report's size of an object; buffer and units for the dump.

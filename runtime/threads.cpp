@@ -107,14 +107,6 @@ void waitUntilParked(ThreadSlot& s) {
   }
 }
 
-void markWords(ObjectManager* om, const uintptr_t* words, size_t count) {
-  if (count > 0) om->markRange(words, reinterpret_cast<const char*>(words + count) - 4);
-}
-
-void visitStackWords(const uintptr_t* words, size_t count, void* ctx) {
-  markWords(static_cast<ObjectManager*>(ctx), words, count);
-}
-
 const void* stackTopOfCallingThread(const void* fallback) {
   void* high = nullptr;
   if (plat::currentThreadStackBounds(nullptr, &high) && high) return high;
@@ -449,9 +441,9 @@ void ApplicationImpl::markThreadStacks(ObjectManager* om) {
       sp = s.m_savedSp;
       registers = s.m_registers;
       count = s.m_registerCount;
-      markWords(om, s.m_window, size_t(s.m_windowCount));
+      ObjectManager::markWords(s.m_window, size_t(s.m_windowCount), om);
     }
-    markWords(om, registers, size_t(count));
-    if (sp) plat::scanForeignStack(sp, s.m_stackTop, s.m_fakeStack, &visitStackWords, om);
+    ObjectManager::markWords(registers, size_t(count), om);
+    if (sp) plat::scanForeignStack(sp, s.m_stackTop, s.m_fakeStack, &ObjectManager::markWords, om);
   }
 }
