@@ -1,8 +1,19 @@
 #include "runtime/class_registry.h"
 
+#include "classlib/hashtable.h"
+#include "classlib/io_register.h"
+#include "classlib/number.h"
 #include "classlib/register_strings.h"
 #include "classlib/thread.h"
 #include "classlib/throwable.h"
+#include "classlib/timer.h"
+#include "device/canvas.h"
+#include "device/font.h"
+#include "device/image.h"
+#include "device/media.h"
+#include "device/rms.h"
+#include "gamelib/sprite.h"
+#include "runtime/host/archive.h"
 #include "runtime/object.h"
 
 void registerClasses() {
@@ -10,4 +21,15 @@ void registerClasses() {
   registerThrowableClasses();
   registerStringClasses();
   registerThreadClasses();
+  registerUtilTimeClasses();
+  registerIoClasses();
+  registerCollectionClasses();
+  registerNumberClasses();
+  registerResourceClasses();
+  registerGraphicsClasses();
+  registerFontClasses();
+  registerScreenClasses();
+  registerMediaClasses();
+  registerRmsClasses();
+  registerSpriteClasses();
 }

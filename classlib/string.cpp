@@ -1,5 +1,7 @@
 #include "classlib/string.h"
 
+#include "classlib/number.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -647,11 +649,9 @@ String* String::valueOfLong(jlong l) {
 String* String::valueOfFloat(jfloat f) { return valueOfDouble(jdouble(f)); }
 
 String* String::valueOfDouble(jdouble d) {
-  // "%f" of the largest double takes 317 characters.
-  char buf[400];
-  int n = snprintf(buf, sizeof buf, "%f", d);
-  if (n < 0) n = 0;
-  if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
+  // "%f" in the C locale whatever the process locale is.
+  char buf[kNumberTextSize];
+  int n = formatFixed(buf, d);
   return newFromLatin1(buf, n);
 }
 

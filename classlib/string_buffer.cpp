@@ -1,5 +1,7 @@
 #include "classlib/string_buffer.h"
 
+#include "classlib/number.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -310,9 +312,9 @@ StringBuffer* StringBuffer::insertLong(jint offset, jlong l) {
 StringBuffer* StringBuffer::insertFloat(jint offset, jfloat f) { return insertDouble(offset, jdouble(f)); }
 
 StringBuffer* StringBuffer::insertDouble(jint offset, jdouble d) {
-  char buf[400];  // "%f" of the largest double takes 317 characters
-  int n = snprintf(buf, sizeof buf, "%lf", d);
-  if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
+  // "%f" in the C locale whatever the process locale is.
+  char buf[kNumberTextSize];
+  int n = formatFixed(buf, d);
   return insertLatin1(offset, buf, n);
 }
 

@@ -1,8 +1,11 @@
 #include "classlib/system.h"
 
+#include "classlib/hashtable.h"
+
 #include <ctime>
 
 #include "classlib/character.h"
+#include "classlib/io_print.h"
 #include "classlib/string.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -42,16 +45,20 @@ void java_lang_System::clearStatics() {
 }
 
 void java_lang_System::clinit() {
-  ObjectArray* table = ObjectArray::create(0, 2);
+  // out and err: one PrintStream over the console stream, which discards
+  // everything.
+  s_out = s_err = makeConsolePrintStream();
+  if (!s_out) logPrintf("java_lang_System::clinit: no memory for the standard streams");
+  auto* table = newObject<java_util_Hashtable>(java_util_Hashtable::kClassId);
   if (!table) {
     logPrintf("java_lang_System::clinit: no memory for the properties");
     return;
   }
+  table->init();
   s_properties = table;
   String* key = getStringConstant(263);
   String* value = getStringConstant(264);
-  table->set(0, key);
-  table->set(1, value);
+  if (!isNullRef(key) && !isNullRef(value)) table->put(key, value);
 }
 
 jlong java_lang_System::currentTimeMillis() { return jlong(uint64_t(plat::GetTickCount())); }
@@ -62,15 +69,10 @@ String* java_lang_System::getProperty(String* key) {
     return String::newFromCString("PROPERTY VALUE EMPTY");
   }
   if (String::equalsCString(key, "microedition.media.version")) return String::newFromCString("1.0");
-  auto* table = static_cast<ObjectArray*>(s_properties);
-  if (!isNullRef(table) && table->m_data) {
-    for (jint i = 0; i + 1 < table->m_length; i += 2) {
-      Object* k = table->get(i);
-      if (!isNullRef(k) && key->equals(k)) {
-        Object* v = table->get(i + 1);
-        if (!isNullRef(v)) return static_cast<String*>(v);
-      }
-    }
+  auto* table = static_cast<java_util_Hashtable*>(s_properties);
+  if (!isNullRef(table)) {
+    Object* value = table->get(key);
+    if (!isNullRef(value)) return static_cast<String*>(value);
   }
   return String::newFromCString("PROPERTY VALUE EMPTY");
 }

@@ -17,12 +17,11 @@ class java_lang_System {
   static constexpr jint kClassId = kClass_java_lang_System;
 
   // out and err: the one java_io_PrintStream over a
-  // java_io_ConsoleOutputStream, which discards everything. The stream
-  // classes make it and set both fields; until then they are null.
+  // java_io_ConsoleOutputStream, which discards everything; made by clinit.
   static Object* s_out;
   static Object* s_err;
-  // The system properties: an ObjectArray of key, value pairs (Strings)
-  // looked up by String equality. It holds one pair, pool string 263 as
+  // The system properties: a java_util_Hashtable of Strings. It holds one
+  // pair, pool string 263 as
   // the key and pool string 264 as the value, and never changes.
   static Object* s_properties;
 

@@ -36,3 +36,12 @@ if(_fluid_options)
 endif()
 pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 list(APPEND PLATFORM_LIBRARIES PkgConfig::VORBISIDEC PkgConfig::FLUIDSYNTH PkgConfig::AMRNB)
+
+# FreeType with DejaVu Sans (fonts-dejavu-core): the system font of the
+# layer's text drawing, rendered monochrome.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+list(APPEND PLATFORM_LIBRARIES PkgConfig::FREETYPE)
+
+# libcurl: HTTP and HTTPS requests of platform/ (the WinInet substitute).
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+list(APPEND PLATFORM_LIBRARIES PkgConfig::CURL)

@@ -14,7 +14,7 @@
 namespace plat {
 
 struct GdiObject {
-  enum class Kind { Bitmap, Brush } kind;
+  enum class Kind { Bitmap, Brush, Font } kind;
   bool stock = false;
   // Bitmap
   int width = 0;
@@ -31,8 +31,10 @@ struct DeviceContext {
   HWND hwnd = nullptr;  // window DCs; null for the whole screen
   GdiObject* bitmap = nullptr;  // memory DCs
   GdiObject* brush = nullptr;
+  GdiObject* font = nullptr;
   int stretchMode = BLACKONWHITE;
   COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
 };
 
@@ -44,8 +46,11 @@ struct GdiState {
   std::unordered_set<DeviceContext*> dcs;
   std::unordered_set<GdiObject*> objects;  // non-stock
   GdiObject brushes[5];
+  GdiObject systemFont{GdiObject::Kind::Font};
   uint16_t placeholderPixel = 0;
   GdiObject placeholder{GdiObject::Kind::Bitmap};
+  TextRasterizer rasterizer = nullptr;
+  void* rasterizerContext = nullptr;
 
   GdiState() {
     static const COLORREF kGrey[5] = {RGB(255, 255, 255), RGB(192, 192, 192),
@@ -55,6 +60,7 @@ struct GdiState {
       brushes[i].stock = true;
       brushes[i].color = kGrey[i];
     }
+    systemFont.stock = true;
     placeholder.stock = true;
     placeholder.width = 1;
     placeholder.height = 1;
@@ -82,7 +88,7 @@ GdiObject* liveObject(HGDIOBJ o) {
   if (g.objects.count(o)) return o;
   for (auto& b : g.brushes)
     if (&b == o) return o;
-  return o == &g.placeholder ? o : nullptr;
+  return o == &g.placeholder || o == &g.systemFont ? o : nullptr;
 }
 
 // The surface a DC draws on; false when it has none.
@@ -175,6 +181,7 @@ HDC GetDC(HWND hwnd) {
   auto* dc = new DeviceContext{DeviceContext::Kind::Window};
   dc->hwnd = hwnd;
   dc->brush = &gdi().brushes[WHITE_BRUSH];
+  dc->font = &gdi().systemFont;
   gdi().dcs.insert(dc);
   return dc;
 }
@@ -194,6 +201,7 @@ HDC CreateCompatibleDC(HDC hdc) {
   auto* dc = new DeviceContext{DeviceContext::Kind::Memory};
   dc->bitmap = &gdi().placeholder;
   dc->brush = &gdi().brushes[WHITE_BRUSH];
+  dc->font = &gdi().systemFont;
   gdi().dcs.insert(dc);
   return dc;
 }
@@ -257,6 +265,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     dc->brush = o;
     return old;
   }
+  if (o->kind == GdiObject::Kind::Font) {
+    GdiObject* old = dc->font;
+    dc->font = o;
+    return old;
+  }
   if (dc->kind != DeviceContext::Kind::Memory) return nullptr;
   if (dc->bitmap == o) return o;
   if (!o->stock && o->selectedIn) return nullptr;  // in another DC
@@ -278,8 +291,9 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 HGDIOBJ GetStockObject(int which) {
-  if (which < WHITE_BRUSH || which > BLACK_BRUSH) return nullptr;
   Guard guard(detail::screenMutex());
+  if (which == SYSTEM_FONT) return &gdi().systemFont;
+  if (which < WHITE_BRUSH || which > BLACK_BRUSH) return nullptr;
   return &gdi().brushes[which];
 }
 
@@ -339,6 +353,35 @@ int SetBkMode(HDC hdc, int mode) {
   int old = dc->bkMode;
   dc->bkMode = mode;
   return old;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  Guard guard(detail::screenMutex());
+  DeviceContext* dc = liveDc(hdc);
+  if (!dc) return 0xFFFFFFFF;  // CLR_INVALID
+  COLORREF old = dc->bkColor;
+  dc->bkColor = color;
+  return old;
+}
+
+void setTextRasterizer(TextRasterizer rasterizer, void* context) {
+  Guard guard(detail::screenMutex());
+  gdi().rasterizer = rasterizer;
+  gdi().rasterizerContext = rasterizer ? context : nullptr;
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
+  Guard guard(detail::screenMutex());
+  DeviceContext* dc = liveDc(hdc);
+  GdiState& g = gdi();
+  if (!dc || !text || !rect || !g.rasterizer) return 0;
+  if (count < 0) count = int(wideLength(text));
+  detail::Surface565 s;
+  if (!surfaceOf(dc, &s)) return 0;
+  TextTarget target{s.pixels, s.width, s.height, s.pitch, dc->textColor, dc->bkColor, dc->bkMode};
+  int height = g.rasterizer(target, text, count, rect, format, g.rasterizerContext);
+  if (!(format & DT_CALCRECT)) presentIfScreen(dc);
+  return height;
 }
 
 int gdiLiveObjects() {

@@ -42,6 +42,19 @@ constexpr int LTGRAY_BRUSH = 1;
 constexpr int GRAY_BRUSH = 2;
 constexpr int DKGRAY_BRUSH = 3;
 constexpr int BLACK_BRUSH = 4;
+constexpr int SYSTEM_FONT = 13;  // the one font; every DC starts with it
+
+// DrawTextW format flags.
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
 
 struct BITMAPINFOHEADER {
   DWORD biSize;  // sizeof(BITMAPINFOHEADER), 40
@@ -88,8 +101,9 @@ BOOL DeleteDC(HDC hdc);
 // section handle or a size beyond 16384 x 16384 gives null.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
                          HANDLE section, DWORD offset);
-// A bitmap into a memory DC (returns the previous bitmap), or a brush
-// into any DC (returns the previous brush). Null on a mismatch.
+// A bitmap into a memory DC (returns the previous bitmap), or a brush or
+// the font into any DC (returns the previous brush or font). Null on a
+// mismatch.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 // FALSE for a stock object or for a bitmap still selected into a DC.
 BOOL DeleteObject(HGDIOBJ object);
@@ -106,6 +120,29 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 // Text attributes of the DC; return the previous value.
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 int SetBkMode(HDC hdc, int mode);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+
+// Text. The glyphs come from the text rasteriser that the font code
+// installs; DrawTextW hands it the DC's surface, colours and background
+// mode with the text (count -1: up to the terminator) and the rectangle in
+// the surface's coordinates. It answers the height of the text drawn (0
+// when nothing was drawn) and, for DT_CALCRECT, sets the rectangle and
+// draws nothing. Without a rasteriser DrawTextW draws nothing and answers
+// 0. Drawing on a window DC presents, like FillRect.
+struct TextTarget {
+  uint16_t* pixels;  // RGB565, rows pitch bytes apart
+  int width;
+  int height;
+  int pitch;
+  COLORREF textColor;
+  COLORREF bkColor;
+  int bkMode;  // TRANSPARENT or OPAQUE
+};
+using TextRasterizer = int (*)(const TextTarget& target, const char16_t* text, int count,
+                               RECT* rect, UINT format, void* context);
+// Null removes it. Called with the GDI lock held; it must not call GDI.
+void setTextRasterizer(TextRasterizer rasterizer, void* context);
+int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format);
 
 // RGB565 of a colour (top 5, 6 and 5 bits) and back (bits repeated into the
 // low bits, so 0x1F becomes 0xFF).

@@ -2,6 +2,7 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/video.h"
 #include "platform/video_internal.h"
 
@@ -69,6 +71,25 @@ ShellState shellState() {
 
 // --- Metrics ---
 
+namespace {
+
+constexpr char16_t kDefaultPlatformType[] = u"Linux";
+std::mutex g_platformTypeMutex;
+std::u16string g_platformType = kDefaultPlatformType;
+
+std::u16string platformType() {
+  std::lock_guard<std::mutex> g(g_platformTypeMutex);
+  return g_platformType;
+}
+
+}  // namespace
+
+void setPlatformType(LPCWSTR type) {
+  std::lock_guard<std::mutex> g(g_platformTypeMutex);
+  g_platformType = wideLength(type) ? std::u16string(type) : std::u16string(kDefaultPlatformType);
+  if (g_platformType.size() > 79) g_platformType.resize(79);
+}
+
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
@@ -84,9 +105,10 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT) {
   if (!pv) return FALSE;
   switch (action) {
     case SPI_GETPLATFORMTYPE: {
-      static const char16_t kType[] = u"Linux";
-      if (param < sizeof kType) return FALSE;
-      std::memcpy(pv, kType, sizeof kType);
+      std::u16string type = platformType();
+      const size_t bytes = (type.size() + 1) * sizeof(char16_t);
+      if (param < bytes) return FALSE;
+      std::memcpy(pv, type.c_str(), bytes);
       return TRUE;
     }
     case SPI_GETWORKAREA:
@@ -95,6 +117,64 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT) {
     default:
       return FALSE;
   }
+}
+
+// --- The program's module ---
+
+DWORD GetModuleFileNameW(HINSTANCE, LPWSTR path, DWORD size) {
+  if (!path || size == 0) return 0;
+  std::string name = "skarnwold-pik";
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, size_t(n));
+    size_t slash = exe.rfind('/');
+    std::string base = slash == std::string::npos ? exe : exe.substr(slash + 1);
+    if (!base.empty()) name = base;
+  }
+  std::u16string full = kDeviceInstallFolder;
+  full += u'\\';
+  full += fromUtf8(name.c_str());
+  return DWORD(copyWide(path, size, full.c_str()));
+}
+
+// --- Standard output on a log file ---
+
+namespace {
+std::mutex g_stdoutMutex;
+int g_savedStdout = -1;  // the original standard output while redirected
+}  // namespace
+
+bool redirectStandardOutput(const char* hostPath) {
+  if (!hostPath || !*hostPath) return false;
+  std::lock_guard<std::mutex> g(g_stdoutMutex);
+  int fd = open(hostPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "redirectStandardOutput: cannot open %s: %s\n", hostPath,
+                 std::strerror(errno));
+    return false;
+  }
+  std::fflush(stdout);
+  if (g_savedStdout < 0) g_savedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  bool ok = dup2(fd, STDOUT_FILENO) >= 0;
+  close(fd);
+  if (!ok) std::fprintf(stderr, "redirectStandardOutput: %s\n", std::strerror(errno));
+  return ok;
+}
+
+void restoreStandardOutput() {
+  std::lock_guard<std::mutex> g(g_stdoutMutex);
+  if (g_savedStdout < 0) return;
+  std::fflush(stdout);
+  fsync(STDOUT_FILENO);
+  dup2(g_savedStdout, STDOUT_FILENO);
+  close(g_savedStdout);
+  g_savedStdout = -1;
+}
+
+bool standardOutputRedirected() {
+  std::lock_guard<std::mutex> g(g_stdoutMutex);
+  return g_savedStdout >= 0;
 }
 
 // --- Display orientation ---
@@ -176,6 +256,7 @@ BOOL CloseMsgQueue(HANDLE queue) {
 
 BOOL ReadMsgQueue(HANDLE queue, void* buffer, DWORD size, DWORD* bytesRead, DWORD timeoutMs,
                   DWORD* flags) {
+  deliverDesktopPowerEvents();
   if (bytesRead) *bytesRead = 0;
   if (flags) *flags = 0;
   if (!buffer) return FALSE;
@@ -236,6 +317,47 @@ int simulatePowerTransition(DWORD powerStateFlags, LPCWSTR stateName) {
   }
   s.arrived.notify_all();
   return delivered;
+}
+
+// --- The desktop's suspend and resume ---
+
+namespace {
+
+std::atomic<bool> g_desktopPower{false};
+std::atomic<int> g_continued{0};
+struct sigaction g_previousCont;
+
+void onContinue(int) { g_continued.fetch_add(1); }
+
+}  // namespace
+
+namespace detail {
+bool desktopPowerEventsEnabled() { return g_desktopPower; }
+}  // namespace detail
+
+void enableDesktopPowerEvents(bool enable) {
+  if (g_desktopPower.exchange(enable) == enable) return;
+  if (enable) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = &onContinue;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &sa, &g_previousCont);
+  } else {
+    sigaction(SIGCONT, &g_previousCont, nullptr);
+    g_continued = 0;
+  }
+}
+
+int deliverDesktopPowerEvents() {
+  if (g_continued.exchange(0) == 0) return 0;
+  // A stop only shows when the process continues: the pair tells the
+  // program that it was away.
+  logPrintf("power: the process was stopped and continues");
+  simulatePowerTransition(POWER_STATE_SUSPEND, u"suspend");
+  simulatePowerTransition(POWER_STATE_ON, u"on");
+  return 2;
 }
 
 // --- Language ---
@@ -592,6 +714,7 @@ void resetShellForTests() {
   g_orientation = DMDO_0;
   g_orientationLocked = false;
   setSpawnFunction(nullptr, nullptr);
+  setPlatformType(nullptr);
 }
 
 }  // namespace plat

@@ -36,11 +36,33 @@ constexpr int SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);
 constexpr UINT SPI_GETWORKAREA = 48;
 constexpr UINT SPI_GETPLATFORMTYPE = 257;
-// SPI_GETPLATFORMTYPE: writes u"Linux" (never "PocketPC", so the runtime
-// stops threads cooperatively) into the wide buffer pv of param bytes;
-// FALSE when it does not fit. SPI_GETWORKAREA: the whole screen (pv is a
-// RECT*; there is no task bar to leave out). Other actions: FALSE.
+// SPI_GETPLATFORMTYPE: writes the platform type (setPlatformType; u"Linux"
+// by default, so the runtime stops threads cooperatively) into the wide
+// buffer pv of param bytes; FALSE when it does not fit. SPI_GETWORKAREA:
+// the whole screen (pv is a RECT*; there is no task bar to leave out).
+// Other actions: FALSE.
 BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT winIni);
+// The platform type setting: u"PocketPC" makes the runtime stop threads by
+// suspending them. Null or empty restores u"Linux"; at most 79 units are
+// kept.
+void setPlatformType(LPCWSTR type);
+
+// --- The program's module ---
+// The device path of the running program: the install folder (paths.h)
+// and the host program's file name, "\Program Files\Vantorix\Skarnwold
+// Pik\skarnwold-pik". Writes at most size units, terminator included (cut
+// to fit); returns the units written without the terminator, 0 on failure.
+DWORD GetModuleFileNameW(HINSTANCE module, LPWSTR path, DWORD size);
+
+// --- Standard output on a log file ---
+// Reopens standard output on a host file (created or truncated, "w+"); a
+// previous redirection is flushed and closed first. False, with standard
+// output unchanged, when the file cannot be made.
+bool redirectStandardOutput(const char* hostPath);
+// Flushes the log file and gives standard output back to where it went
+// before the first redirection. Nothing without a redirection.
+void restoreStandardOutput();
+bool standardOutputRedirected();
 
 // --- Display orientation ---
 // The emulated screen keeps its size in every orientation; orientation is a
@@ -115,6 +137,19 @@ BOOL StopPowerNotifications(HANDLE request);
 // Test hook: the device changes power state; every requesting queue gets a
 // PBT_TRANSITION message unless it is full. Returns how many got it.
 int simulatePowerTransition(DWORD powerStateFlags, LPCWSTR stateName);
+// The desktop's own suspend and resume as power transitions. While
+// enabled, a terminal stop (SIGTSTP, Ctrl+Z) stops the process as usual
+// and a continue (SIGCONT) afterwards delivers POWER_STATE_SUSPEND
+// (u"suspend") then POWER_STATE_ON (u"on") to the requesting queues; a stop
+// that could not be seen (SIGSTOP) delivers the same pair on continue. The
+// transitions are delivered by the next ReadMsgQueue (the signal handlers
+// only set flags). The desktop window's background/foreground events do
+// the same where SDL reports them (video.cpp). Off by default; the program
+// turns it on.
+void enableDesktopPowerEvents(bool enable);
+// Delivers the transitions that the signal handlers noted (ReadMsgQueue
+// does this itself). Returns how many transitions were delivered.
+int deliverDesktopPowerEvents();
 
 // --- Language ---
 // The user's language from the locale: LC_ALL, then LC_MESSAGES, then LANG
@@ -194,7 +229,8 @@ bool instanceRunning(const char* key);
 bool sendFrontRequest(const char* key);
 
 // Tests: shows the task bar, input button and start icon again, puts the
-// orientation back to DMDO_0 unlocked and restores the default spawn.
+// orientation back to DMDO_0 unlocked, restores the default spawn and the
+// platform type.
 void resetShellForTests();
 
 }  // namespace plat

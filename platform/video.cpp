@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/shell.h"
 #include "platform/video_internal.h"
 
 namespace plat {
@@ -26,6 +27,19 @@ struct VideoState {
   int pins = 0;
   std::atomic<uint64_t> frames{0};
   std::atomic<bool> dirty{false};
+  // Frame limit (under screenMutex, apart from the flags).
+  uint64_t frameLimit = 0;
+  std::string framePng;
+  std::atomic<bool> limitReached{false};
+  std::atomic<bool> limitPngWritten{false};
+  std::atomic<bool> limitClose{false};
+  // The display's orientation when the video started (SDL thread).
+  int startOrientation = 0;
+  // Window changes asked for off the SDL thread, made by its next pump:
+  // -1 none, 0 hide, 1 show; minimise; raise.
+  std::atomic<int> pendingShow{-1};
+  std::atomic<bool> pendingMinimize{false};
+  std::atomic<bool> pendingRaise{false};
 
   // SDL (SDL thread only, apart from the flags).
   std::atomic<bool> headlessForced{false};
@@ -83,6 +97,7 @@ bool ensureSdl() {
   const char* name = SDL_GetCurrentVideoDriver();
   s.driver = name ? name : "";
   s.sdlThread = std::this_thread::get_id();
+  s.startOrientation = int(SDL_GetDisplayOrientation(0));
   s.running = true;
   logPrintf("video: SDL video driver %s", s.driver.c_str());
   return true;
@@ -221,6 +236,20 @@ void translate(VideoState& s, const SDL_Event& ev, detail::HostEventSink sink) {
     case SDL_QUIT:
       sink(HostEvent{HostEvent::Close});
       return;
+    case SDL_DISPLAYEVENT:
+      if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION && ev.display.display == 0) {
+        DWORD o = orientationForDesktopTurn(s.startOrientation, int(ev.display.data1));
+        logPrintf("video: the display turned (SDL orientation %d); device orientation %u",
+                  int(ev.display.data1), unsigned(o));
+        simulateOrientationChange(o);
+      }
+      return;
+    case SDL_APP_WILLENTERBACKGROUND:
+      if (detail::desktopPowerEventsEnabled()) simulatePowerTransition(POWER_STATE_SUSPEND, u"suspend");
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      if (detail::desktopPowerEventsEnabled()) simulatePowerTransition(POWER_STATE_ON, u"on");
+      return;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -278,9 +307,19 @@ void unpinScreen() { --state().pins; }
 
 void screenPresented() {
   VideoState& s = state();
-  ++s.frames;
+  const uint64_t n = ++s.frames;
   s.dirty = true;
+  if (s.frameLimit && n == s.frameLimit && !s.limitReached) {
+    if (!s.framePng.empty()) {
+      s.limitPngWritten = writeFramePng(s.framePng.c_str());
+      if (s.limitPngWritten) logPrintf("video: frame %llu written to %s", (unsigned long long)n, s.framePng.c_str());
+    }
+    s.limitReached = true;
+    s.limitClose = true;
+  }
 }
+
+bool takeFrameLimitClose() { return state().limitClose.exchange(false); }
 
 bool videoOpenWindow(const std::string& titleUtf8, bool visible) {
   VideoState& s = state();
@@ -313,6 +352,9 @@ bool videoOpenWindow(const std::string& titleUtf8, bool visible) {
 
 void videoCloseWindow() {
   VideoState& s = state();
+  s.pendingShow = -1;
+  s.pendingMinimize = false;
+  s.pendingRaise = false;
   if (s.landscape) SDL_FreeSurface(s.landscape);
   s.landscape = nullptr;
   if (s.window) SDL_DestroyWindow(s.window);
@@ -320,9 +362,15 @@ void videoCloseWindow() {
   s.penDown = false;
 }
 
+// SDL's window calls belong to the SDL thread; other threads leave them to
+// its next pump.
 void videoShowWindow(bool show) {
   VideoState& s = state();
   if (!s.window) return;
+  if (!onSdlThread()) {
+    s.pendingShow = show ? 1 : 0;
+    return;
+  }
   if (show)
     SDL_ShowWindow(s.window);
   else
@@ -331,12 +379,21 @@ void videoShowWindow(bool show) {
 
 void videoMinimizeWindow() {
   VideoState& s = state();
-  if (s.window) SDL_MinimizeWindow(s.window);
+  if (!s.window) return;
+  if (!onSdlThread()) {
+    s.pendingMinimize = true;
+    return;
+  }
+  SDL_MinimizeWindow(s.window);
 }
 
 void videoRaiseWindow() {
   VideoState& s = state();
   if (!s.window) return;
+  if (!onSdlThread()) {
+    s.pendingRaise = true;
+    return;
+  }
   SDL_ShowWindow(s.window);
   SDL_RestoreWindow(s.window);
   SDL_RaiseWindow(s.window);
@@ -346,6 +403,10 @@ void videoRaiseWindow() {
 void videoPump(HostEventSink sink) {
   VideoState& s = state();
   if (!onSdlThread() || !s.window) return;
+  const int show = s.pendingShow.exchange(-1);
+  if (show >= 0) videoShowWindow(show == 1);
+  if (s.pendingMinimize.exchange(false)) videoMinimizeWindow();
+  if (s.pendingRaise.exchange(false)) videoRaiseWindow();
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) translate(s, ev, sink);
   if (s.dirty) refreshWindow(s);
@@ -388,6 +449,11 @@ void videoShutdown() {
   }
   s.frames = 0;
   s.dirty = false;
+  s.frameLimit = 0;
+  s.framePng.clear();
+  s.limitReached = false;
+  s.limitPngWritten = false;
+  s.limitClose = false;
 }
 
 bool setScreenSize(int width, int height) {
@@ -448,6 +514,43 @@ bool writeFramePng(const char* path) {
     return false;
   }
   return true;
+}
+
+void setFrameLimit(uint64_t frames, const char* pngPath) {
+  VideoState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.screenMutex);
+  s.frameLimit = frames ? s.frames + frames : 0;
+  s.framePng = pngPath ? pngPath : "";
+  s.limitReached = false;
+  s.limitPngWritten = false;
+  s.limitClose = false;
+}
+
+bool frameLimitReached(bool* pngWritten) {
+  VideoState& s = state();
+  if (pngWritten) *pngWritten = s.limitPngWritten;
+  return s.limitReached;
+}
+
+uint32_t orientationForDesktopTurn(int startOrientation, int nowOrientation) {
+  // Quarter turns of each SDL orientation, counter-clockwise from landscape.
+  auto quarters = [](int o) {
+    switch (o) {
+      case SDL_ORIENTATION_LANDSCAPE: return 0;
+      case SDL_ORIENTATION_PORTRAIT: return 1;
+      case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return 2;
+      case SDL_ORIENTATION_PORTRAIT_FLIPPED: return 3;
+      default: return -1;
+    }
+  };
+  const int a = quarters(startOrientation), b = quarters(nowOrientation);
+  if (a < 0 || b < 0) return DMDO_0;
+  switch ((b - a + 4) % 4) {
+    case 1: return DMDO_90;
+    case 2: return DMDO_180;
+    case 3: return DMDO_270;
+    default: return DMDO_0;
+  }
 }
 
 void hostWindowSize(int* width, int* height) {

@@ -78,6 +78,26 @@ std::vector<uint16_t> screenSnapshot();
 // bits. False, with a log line, when the file cannot be written.
 bool writeFramePng(const char* path);
 
+// Runs a fixed number of frames: when the frame count reaches frames, the
+// screen is written to pngPath (when not null or empty) as writeFramePng
+// does, at once, on the presenting thread, and the next PeekMessageW on
+// the SDL thread posts WM_CLOSE to the window shown on the desktop, as if
+// the user had closed it. 0 frames turns it off. The count starts again
+// from the call.
+void setFrameLimit(uint64_t frames, const char* pngPath);
+// Whether the last frame limit was reached (and its PNG written, when one
+// was asked for: pngWritten).
+bool frameLimitReached(bool* pngWritten = nullptr);
+
+// The orientation of the device screen that a turn of the desktop's
+// display gives (shell.h, DMDO_*): the quarter turns from the orientation
+// the display had when the video started (SDL_DisplayOrientation values:
+// 1 landscape, 2 landscape flipped, 3 portrait, 4 portrait flipped; 0
+// unknown). Unknown orientations give DMDO_0. Where SDL reports a turn of
+// the display, the screen's orientation follows it
+// (simulateOrientationChange).
+uint32_t orientationForDesktopTurn(int startOrientation, int nowOrientation);
+
 // The desktop window's size in its own pixels (0 x 0 without a window),
 // and resizing it (tests use it for the stylus mapping).
 void hostWindowSize(int* width, int* height);

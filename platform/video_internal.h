@@ -54,6 +54,13 @@ void videoRaiseWindow();
 // the desktop window when the screen changed. Elsewhere: nothing.
 void videoPump(HostEventSink sink);
 
+// True once per frame limit reached (setFrameLimit): the window part then
+// asks the window shown on the desktop to close.
+bool takeFrameLimitClose();
+
+// --- Shell (shell.cpp) ---
+bool desktopPowerEventsEnabled();
+
 // --- Windows (window.cpp) ---
 bool isWindow(HWND hwnd);
 // Destroys every window and class without sending messages and empties the

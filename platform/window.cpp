@@ -204,6 +204,10 @@ void pump() {
   detail::videoPump(&onHostEvent);
   WindowState& s = state();
   std::lock_guard<std::recursive_mutex> g(s.mutex);
+  if (s.host && detail::takeFrameLimitClose()) {
+    logPrintf("window: the frame limit is reached; closing the window");
+    post(s, s.host, WM_CLOSE, 0, 0);
+  }
   for (auto& p : s.windows) {
     if (p->lock && takeFrontRequest(p->lock)) {
       logPrintf("window: a second start asked for the front");

@@ -29,7 +29,9 @@ class SystemTest : public StringTest {
 TEST_F(SystemTest, PropertiesAnswerEveryKey) {
   java_lang_System::clinit();
   ASSERT_NE(java_lang_System::s_properties, nullptr);
-  EXPECT_EQ(java_lang_System::s_out, nullptr) << "made by the stream classes";
+  ASSERT_NE(java_lang_System::s_out, nullptr);
+  EXPECT_EQ(java_lang_System::s_out->classId(), kClass_java_io_PrintStream);
+  EXPECT_EQ(java_lang_System::s_err, java_lang_System::s_out);
 
   EXPECT_EQ(u(java_lang_System::getProperty(str("microedition.media.version"))), a("1.0"));
   // The pool's key (an equal String, not only the same object) gives the

@@ -1,0 +1,57 @@
+#include "game/vanto_skpi.h"
+
+#include "classlib/hashtable.h"
+#include "platform/log.h"
+#include "runtime/application.h"
+#include "runtime/host/app_properties.h"
+#include "runtime/object_manager.h"
+#include "runtime/statics.h"
+
+Object* VantoSKPI::s_midlet = nullptr;
+Object* VantoSKPI::s_self = nullptr;
+
+namespace {
+
+Object** const kMidletRoots[] = {&VantoSKPI::s_midlet, &VantoSKPI::s_self};
+
+javax_microedition_midlet_MIDlet* createMidlet() { return newObject<VantoSKPI>(VantoSKPI::kClassId); }
+void constructMidlet(javax_microedition_midlet_MIDlet* midlet) { static_cast<VantoSKPI*>(midlet)->init(); }
+
+// What Application::startApp makes: the game's MIDlet.
+const MidletClass kMidletClass = {createMidlet, constructMidlet, &VantoSKPI::s_midlet};
+
+}  // namespace
+
+Object** const* midletStaticRoots(jint* count) {
+  *count = jint(sizeof kMidletRoots / sizeof kMidletRoots[0]);
+  return kMidletRoots;
+}
+
+Object* VantoSKPI::initHeader(void* block) { return constructObject<VantoSKPI>(block, kClassId); }
+
+void VantoSKPI::init() {
+  registerFields(this, &m_appProperties);
+  readAppProperties();
+  s_self = this;
+}
+
+void VantoSKPI::readAppProperties() {
+  auto* table = newObject<java_util_Hashtable>(java_util_Hashtable::kClassId);
+  if (!table) {
+    logPrintf("VantoSKPI::readAppProperties: no memory for the properties");
+    return;
+  }
+  table->init();
+  m_appProperties = table;
+  loadAppProperties(table);
+}
+
+void VantoSKPI::clearStatics() {
+  s_midlet = nullptr;
+  s_self = nullptr;
+}
+
+void registerMidletClasses() {
+  registerStaticFieldGroup({"VantoSKPI", midletStaticRoots, VantoSKPI::clearStatics});
+  setMidletClass(&kMidletClass);
+}

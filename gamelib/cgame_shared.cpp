@@ -1,0 +1,34 @@
+#include "gamelib/cgame_shared.h"
+
+#include "runtime/object.h"
+
+javax_microedition_lcdui_Graphics* cGameShared::s_graphics = nullptr;
+jlong cGameShared::s_currentTime = 0;
+jint cGameShared::s_frameTime = 0;
+std::atomic<jint> cGameShared::s_paused{0};
+jint cGameShared::s_screenWidth = 0;
+jint cGameShared::s_screenHeight = 0;
+jint cGameShared::s_cameraX = 0;
+jint cGameShared::s_cameraY = 0;
+ObjectArray* cGameShared::s_layerTilesets = nullptr;
+
+void cGameShared::clearStatics() {
+  s_graphics = nullptr;
+  s_currentTime = 0;
+  s_frameTime = 0;
+  s_paused.store(0);
+  s_screenWidth = 0;
+  s_screenHeight = 0;
+  s_cameraX = 0;
+  s_cameraY = 0;
+  s_layerTilesets = nullptr;
+}
+
+Object** const* cGameShared::staticRoots(int* count) {
+  static Object** const kRoots[] = {
+      reinterpret_cast<Object**>(&s_graphics),
+      reinterpret_cast<Object**>(&s_layerTilesets),
+  };
+  *count = static_cast<int>(sizeof(kRoots) / sizeof(kRoots[0]));
+  return kRoots;
+}
