@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/region.h"
+#include "bench/bench_runtime.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/memory_manager.h"
@@ -43,22 +42,6 @@ constexpr int kTableLength = 99;
 Object* g_roots[2];
 Object** const g_rootTable[] = {&g_roots[0], &g_roots[1]};
 
-// Stands up the runtime as Application::init does, without its log lines:
-// they would land on standard output in the middle of the JSON report.
-Application* startRuntime() {
-  auto* app = static_cast<Application*>(plat::lowCalloc(1, sizeof(Application)));
-  if (!app) abort();
-  ApplicationImpl* impl = ApplicationImpl::getInstance();
-  impl->m_application = app;
-  impl->m_lastGcTick = plat::GetTickCount();
-  app->m_objectHeap = new MemoryManager(kObjectHeapSize, false);
-  app->m_dataHeap = new MemoryManager(kDataHeapSize, true);
-  MemoryManager::setProcessHeaps(app->m_objectHeap, app->m_dataHeap);
-  app->m_objectManager = new ObjectManager(app);
-  initClassDescriptors(classDescriptors());
-  return app;
-}
-
 // Application::close (the shutdown collection, then the heaps), quietly.
 void stopRuntime() {
   g_roots[0] = g_roots[1] = nullptr;
@@ -86,7 +69,7 @@ int buildHeap(ObjectManager* om) {
 }
 
 void gcPauseOurs(benchmark::State& state) {
-  Application* app = startRuntime();
+  Application* app = bench::startQuietRuntime();
   ObjectManager* om = app->m_objectManager;
   int live = buildHeap(om);
   for (auto _ : state) {
@@ -99,7 +82,7 @@ void gcPauseOurs(benchmark::State& state) {
 }
 
 void gcPauseRef(benchmark::State& state) {
-  Application* app = startRuntime();
+  Application* app = bench::startQuietRuntime();
   buildHeap(app->m_objectManager);
   const uint8_t* heap = app->m_objectHeap->base();
   size_t bytes = size_t(app->m_objectHeap->heapSize());

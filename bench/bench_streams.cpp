@@ -13,13 +13,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_runtime.h"
 #include "classlib/io_data.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "device/file.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
-#include "platform/region.h"
 #include "platform/tempdir.h"
 #include "runtime/application.h"
 #include "runtime/memory_manager.h"
@@ -34,22 +33,12 @@ std::string g_folder;
 std::string g_archive;
 uint64_t g_expectedSum = 0;
 
-// Stands up the runtime as Application::init does, without its log lines:
-// they would land on standard output in the middle of the JSON report. It
-// stays up until the process ends (closing it logs as well).
+// The quiet runtime with the string classes. It stays up until the process
+// ends (closing it logs as well).
 Application* startRuntime() {
   static Application* running = nullptr;
   if (running) return running;
-  auto* app = static_cast<Application*>(plat::lowCalloc(1, sizeof(Application)));
-  if (!app) abort();
-  ApplicationImpl* impl = ApplicationImpl::getInstance();
-  impl->m_application = app;
-  impl->m_lastGcTick = plat::GetTickCount();
-  app->m_objectHeap = new MemoryManager(kObjectHeapSize, false);
-  app->m_dataHeap = new MemoryManager(kDataHeapSize, true);
-  MemoryManager::setProcessHeaps(app->m_objectHeap, app->m_dataHeap);
-  app->m_objectManager = new ObjectManager(app);
-  initClassDescriptors(classDescriptors());
+  Application* app = bench::startQuietRuntime();
   registerStringClasses();
   running = app;
   return app;

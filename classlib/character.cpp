@@ -2,6 +2,7 @@
 
 #include "classlib/string.h"
 #include "classlib/system.h"
+#include "runtime/array.h"
 #include "runtime/constant_pool.h"
 
 Object* java_lang_Character::s_caseConverter = nullptr;
@@ -39,6 +40,27 @@ jint com_sun_cldc_i18n_uclc_DefaultCaseConverter::digit(jchar ch, jint radix) {
 // ---------------------------------------------------------------- Character
 
 void java_lang_Character::clearStatics() { s_caseConverter = nullptr; }
+
+Object* java_lang_Character::initHeader(void* block) { return constructObject<java_lang_Character>(block, kClassId); }
+
+void java_lang_Character::init(jchar value) { m_value = value; }
+
+jchar java_lang_Character::charValue() { return m_value; }
+
+jint java_lang_Character::hashCode() { return m_value; }
+
+jboolean java_lang_Character::equals(Object* other) {
+  if (!isInstanceOf(other, kClassId)) return 0;
+  return static_cast<java_lang_Character*>(other)->m_value == m_value ? 1 : 0;
+}
+
+// Made through a one-element char array's toString, like the profile.
+String* java_lang_Character::toString() {
+  CharArray* units = CharArray::create(1);
+  if (!units) return nullptr;
+  (*units)[0] = m_value;
+  return units->toString();
+}
 
 Object* java_lang_Character::getCaseConverter() {
   if (s_caseConverter == nullptr) {

@@ -6,7 +6,8 @@
 // the system property named by pool string 267 (pool string 268 when that
 // gives null), looks the name up with Class.forName and leaves the
 // converter field null, so the lookup runs each time and the rules are
-// always the default converter's. Neither class is ever instantiated.
+// always the default converter's. The case converter is never
+// instantiated; a Character object is the wrapper of one 16-bit unit.
 #pragma once
 #include "runtime/object.h"
 #include "runtime/types.h"
@@ -29,9 +30,21 @@ class com_sun_cldc_i18n_uclc_DefaultCaseConverter {
   static jint digit(jchar ch, jint radix);
 };
 
-class java_lang_Character {
+class java_lang_Character : public Object {
  public:
   static constexpr jint kClassId = kClass_java_lang_Character;
+
+  // The wrapper: hashCode is the unit, equals takes a Character of the same
+  // unit, toString is a new one-unit String.
+  jboolean equals(Object* other) override;
+  String* toString() override;
+  jint hashCode() override;
+
+  jchar m_value;
+
+  static Object* initHeader(void* block);
+  void init(jchar value);
+  jchar charValue();
 
   // The case converter: always null (see above).
   static Object* s_caseConverter;

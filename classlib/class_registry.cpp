@@ -12,7 +12,12 @@
 #include "device/image.h"
 #include "device/media.h"
 #include "device/rms.h"
+#include "gamelib/effects.h"
+#include "gamelib/sound.h"
 #include "gamelib/sprite.h"
+#include "gamelib/sprite_paint.h"
+#include "gamelib/text_pack.h"
+#include "gamelib/tiles.h"
 #include "runtime/host/archive.h"
 #include "runtime/object.h"
 
@@ -31,5 +36,10 @@ void registerClasses() {
   registerScreenClasses();
   registerMediaClasses();
   registerRmsClasses();
+  registerSoundClasses();
   registerSpriteClasses();
+  registerSpritePaintClasses();
+  registerEffectsClasses();
+  registerTextPackClasses();
+  registerTileClasses();
 }

@@ -65,6 +65,7 @@ void registerStringClasses() {
   registerHeaderInitializer(kClass_String, sizeof(String), &String::initHeader);
   registerHeaderInitializer(kClass_StringBuffer, sizeof(StringBuffer), &StringBuffer::initHeader);
   registerHeaderInitializer(kClass_java_lang_Runtime, sizeof(java_lang_Runtime), &java_lang_Runtime::initHeader);
+  registerHeaderInitializer(kClass_java_lang_Character, sizeof(java_lang_Character), &java_lang_Character::initHeader);
   java_lang_System::clearStatics();
   java_lang_Runtime::clearStatics();
   java_lang_Character::clearStatics();

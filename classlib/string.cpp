@@ -44,17 +44,6 @@ jint availableElements(const Array* array) { return array->m_data ? array->m_len
 
 String* newString() { return newObject<String>(String::kClassId); }
 
-// Raises the bad-index exception of charAt.
-void raiseIndex(jint index) {
-  auto* e = newObject<java_lang_ArrayIndexOutOfBoundsException>(java_lang_ArrayIndexOutOfBoundsException::kClassId);
-  if (!e) {
-    reportThrowFailure(java_lang_ArrayIndexOutOfBoundsException::kClassId);
-    return;
-  }
-  e->initWithIndex(index);
-  throwException(e);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- storage
@@ -105,7 +94,7 @@ void String::recordOwner() {
 
 jchar String::charAt(jint index) const {
   if (index >= 0 && index < m_count) return units()[index];
-  raiseIndex(index);
+  throwArrayIndexOutOfBounds(index);
   return 0;
 }
 

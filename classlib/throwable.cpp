@@ -63,6 +63,17 @@ void java_lang_ArrayIndexOutOfBoundsException::initWithIndex(jint index) {
   m_message = f ? f(getStringConstant(260), index) : nullptr;
 }
 
+bool throwArrayIndexOutOfBounds(jint index) {
+  auto* e = newObject<java_lang_ArrayIndexOutOfBoundsException>(java_lang_ArrayIndexOutOfBoundsException::kClassId);
+  if (!e) {
+    reportThrowFailure(java_lang_ArrayIndexOutOfBoundsException::kClassId);
+    return false;
+  }
+  e->initWithIndex(index);
+  throwException(e);
+  return true;
+}
+
 void setIndexMessageFactory(IndexMessageFactory factory) {
   g_indexMessageFactory.store(factory, std::memory_order_release);
 }

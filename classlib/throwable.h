@@ -139,6 +139,10 @@ bool throwNew(String* message) {
   return true;
 }
 
+// Raises java_lang_ArrayIndexOutOfBoundsException for index (initWithIndex).
+// false (logged) when it could not be created.
+bool throwArrayIndexOutOfBounds(jint index);
+
 // The media players' native exception: a java_lang_IllegalStateException
 // value (class id 38, the exception header and table, the given message)
 // thrown by value with the C++ exception mechanism. It can be caught as

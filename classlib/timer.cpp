@@ -31,6 +31,20 @@ bool raiseIllegalState(jint poolIndex) {
 
 jlong now() { return java_lang_System::currentTimeMillis(); }
 
+// A negative delay and a period that is not positive raise
+// IllegalArgumentException; false then.
+bool delayValid(jlong delay) {
+  if (delay >= 0) return true;
+  raiseIllegalArgument(kMsgNegativeDelay);
+  return false;
+}
+
+bool periodValid(jlong period) {
+  if (period > 0) return true;
+  raiseIllegalArgument(kMsgBadPeriod);
+  return false;
+}
+
 // The Date's time on the timer's scale (as the Date gives it).
 bool dateTime(java_util_Date* date, jlong* time) {
   if (!nullCheck(date)) return false;
@@ -336,11 +350,7 @@ void java_util_Timer::sched(java_util_TimerTask* task, jlong time, jlong period)
 }
 
 void java_util_Timer::scheduleDelay(java_util_TimerTask* task, jlong delay) {
-  if (delay < 0) {
-    raiseIllegalArgument(kMsgNegativeDelay);
-    return;
-  }
-  sched(task, wrapAdd64(now(), delay), 0);
+  if (delayValid(delay)) sched(task, wrapAdd64(now(), delay), 0);
 }
 
 void java_util_Timer::scheduleDate(java_util_TimerTask* task, java_util_Date* time) {
@@ -349,45 +359,21 @@ void java_util_Timer::scheduleDate(java_util_TimerTask* task, java_util_Date* ti
 }
 
 void java_util_Timer::scheduleDelayPeriod(java_util_TimerTask* task, jlong delay, jlong period) {
-  if (delay < 0) {
-    raiseIllegalArgument(kMsgNegativeDelay);
-    return;
-  }
-  if (period <= 0) {
-    raiseIllegalArgument(kMsgBadPeriod);
-    return;
-  }
-  sched(task, wrapAdd64(now(), delay), -period);
+  if (delayValid(delay) && periodValid(period)) sched(task, wrapAdd64(now(), delay), -period);
 }
 
 void java_util_Timer::scheduleDatePeriod(java_util_TimerTask* task, java_util_Date* firstTime, jlong period) {
-  if (period <= 0) {
-    raiseIllegalArgument(kMsgBadPeriod);
-    return;
-  }
   jlong t = 0;
-  if (dateTime(firstTime, &t)) sched(task, t, -period);
+  if (periodValid(period) && dateTime(firstTime, &t)) sched(task, t, -period);
 }
 
 void java_util_Timer::scheduleAtFixedRateDelay(java_util_TimerTask* task, jlong delay, jlong period) {
-  if (delay < 0) {
-    raiseIllegalArgument(kMsgNegativeDelay);
-    return;
-  }
-  if (period <= 0) {
-    raiseIllegalArgument(kMsgBadPeriod);
-    return;
-  }
-  sched(task, wrapAdd64(now(), delay), period);
+  if (delayValid(delay) && periodValid(period)) sched(task, wrapAdd64(now(), delay), period);
 }
 
 void java_util_Timer::scheduleAtFixedRateDate(java_util_TimerTask* task, java_util_Date* firstTime, jlong period) {
-  if (period <= 0) {
-    raiseIllegalArgument(kMsgBadPeriod);
-    return;
-  }
   jlong t = 0;
-  if (dateTime(firstTime, &t)) sched(task, t, period);
+  if (periodValid(period) && dateTime(firstTime, &t)) sched(task, t, period);
 }
 
 // ---------------------------------------------------------- registration

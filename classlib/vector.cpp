@@ -12,18 +12,6 @@
 
 namespace {
 
-// Raises java_lang_ArrayIndexOutOfBoundsException for index (pool string
-// 260 followed by the index).
-void raiseArrayIndex(jint index) {
-  auto* e = newObject<java_lang_ArrayIndexOutOfBoundsException>(java_lang_ArrayIndexOutOfBoundsException::kClassId);
-  if (!e) {
-    reportThrowFailure(java_lang_ArrayIndexOutOfBoundsException::kClassId);
-    return;
-  }
-  e->initWithIndex(index);
-  throwException(e);
-}
-
 jint lengthOf(const ObjectArray* a) { return a ? a->m_length : 0; }
 
 // Moves count slots between arrays (or within one) whose ranges the caller
@@ -102,7 +90,7 @@ bool java_util_Vector::matches(Object* elem, jint i) {
 jint java_util_Vector::indexOfFrom(Object* elem, jint index) {
   MonitorGuard guard(this);
   if (index < 0) {
-    raiseArrayIndex(index);
+    throwArrayIndexOutOfBounds(index);
     return -1;
   }
   for (jint i = index; i < m_elementCount; ++i) {
@@ -132,7 +120,7 @@ jint java_util_Vector::lastIndexOfFrom(Object* elem, jint index) {
 Object* java_util_Vector::elementAt(jint index) {
   MonitorGuard guard(this);
   if (index < 0 || index >= m_elementCount) {
-    raiseArrayIndex(index);
+    throwArrayIndexOutOfBounds(index);
     return nullptr;
   }
   return slot(index);
@@ -160,7 +148,7 @@ void java_util_Vector::copyInto(ObjectArray* anArray) {
   if (anArray->m_length < m_elementCount || (m_elementCount > 0 && !anArray->m_data)) {
     // The copy starts at the last index, which is the first one that does
     // not fit.
-    raiseArrayIndex(m_elementCount - 1);
+    throwArrayIndexOutOfBounds(m_elementCount - 1);
     return;
   }
   DataHeapPin pin;
@@ -194,7 +182,7 @@ void java_util_Vector::addElement(Object* obj) {
 void java_util_Vector::insertElementAt(Object* obj, jint index) {
   MonitorGuard guard(this);
   if (index < 0 || index > m_elementCount) {
-    raiseArrayIndex(index);
+    throwArrayIndexOutOfBounds(index);
     return;
   }
   if (int64_t(m_elementCount) + 1 > capacity() && !ensureCapacityHelper(m_elementCount + 1)) return;
@@ -206,7 +194,7 @@ void java_util_Vector::insertElementAt(Object* obj, jint index) {
 void java_util_Vector::setElementAt(Object* obj, jint index) {
   MonitorGuard guard(this);
   if (index < 0 || index >= m_elementCount) {
-    raiseArrayIndex(index);
+    throwArrayIndexOutOfBounds(index);
     return;
   }
   m_elementData->set(index, obj);
@@ -215,7 +203,7 @@ void java_util_Vector::setElementAt(Object* obj, jint index) {
 void java_util_Vector::removeElementAt(jint index) {
   MonitorGuard guard(this);
   if (index < 0 || index >= m_elementCount) {
-    raiseArrayIndex(index);
+    throwArrayIndexOutOfBounds(index);
     return;
   }
   jint after = m_elementCount - index - 1;
@@ -242,7 +230,7 @@ void java_util_Vector::removeAllElements() {
 void java_util_Vector::setSize(jint newSize) {
   MonitorGuard guard(this);
   if (newSize < 0) {
-    raiseArrayIndex(newSize);
+    throwArrayIndexOutOfBounds(newSize);
     return;
   }
   if (newSize > m_elementCount && newSize > capacity()) {

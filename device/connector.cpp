@@ -97,6 +97,20 @@ bool ParseConnectionURL(String* url, String** scheme, String** host, jint* port,
 
 // ----------------------------------------------------------------- Connector
 
+java_io_DataInputStream* newDataInputStream(java_io_InputStream* in) {
+  auto* d = newObject<java_io_DataInputStream>(java_io_DataInputStream::kClassId);
+  if (!d) return nullptr;
+  d->init(in);
+  return d;
+}
+
+java_io_DataOutputStream* newDataOutputStream(java_io_OutputStream* out) {
+  auto* d = newObject<java_io_DataOutputStream>(java_io_DataOutputStream::kClassId);
+  if (!d) return nullptr;
+  d->init(out);
+  return d;
+}
+
 Object* javax_microedition_io_Connector::open(String* name) { return open(name, READ_WRITE); }
 
 Object* javax_microedition_io_Connector::open(String* name, jint mode) {

@@ -149,6 +149,25 @@ bool splitConnectionUrl(std::u16string_view url, ConnectionUrlParts* parts);
 bool ParseConnectionURL(String* url, String** scheme, String** host, jint* port, String** path,
                         String** query, String** ref);
 
+// Sets what a connection keeps of its opening (the name, the mode, the
+// timeouts flag as a byte, the reserved words cleared) and the parts of its
+// name, as ParseConnectionURL takes them apart; false when the name did not
+// parse.
+template <class C>
+bool initConnectionName(C* c, String* url, jint mode, jboolean timeouts) {
+  c->m_url = url;
+  c->m_mode = mode;
+  c->m_timeouts = timeouts ? 1 : 0;
+  c->m_reserved[0] = c->m_reserved[1] = 0;
+  return ParseConnectionURL(url, &c->m_scheme, &c->m_host, &c->m_port, &c->m_path, &c->m_query, &c->m_ref);
+}
+
+// A connection's data streams: a new java_io_DataInputStream over in, a new
+// java_io_DataOutputStream over out (either may be null); null when the
+// heap is exhausted.
+java_io_DataInputStream* newDataInputStream(java_io_InputStream* in);
+java_io_DataOutputStream* newDataOutputStream(java_io_OutputStream* out);
+
 // Class id 74: static operations only. Each returns null while an
 // exception is pending after its work.
 class javax_microedition_io_Connector {

@@ -152,10 +152,14 @@ FILE* javax_microedition_io_File::open(const char* mode) {
   return plat::openDeviceFile(units, mode);
 }
 
-java_io_InputStream* javax_microedition_io_File::openInputStream() {
-  FILE* f = open("rb");
+namespace {
+
+// A new stream of class S over f, which it then owns; null (f closed) when
+// the heap is exhausted, null for a null f.
+template <class S>
+S* newFileStream(FILE* f) {
   if (!f) return nullptr;
-  auto* stream = newObject<FileInputStream>(FileInputStream::kClassId);
+  auto* stream = newObject<S>(S::kClassId);
   if (!stream) {
     fclose(f);
     return nullptr;
@@ -164,16 +168,14 @@ java_io_InputStream* javax_microedition_io_File::openInputStream() {
   return stream;
 }
 
+}  // namespace
+
+java_io_InputStream* javax_microedition_io_File::openInputStream() {
+  return newFileStream<FileInputStream>(open("rb"));
+}
+
 java_io_OutputStream* javax_microedition_io_File::openOutputStream() {
-  FILE* f = open("wb+");
-  if (!f) return nullptr;
-  auto* stream = newObject<FileOutputStream>(FileOutputStream::kClassId);
-  if (!stream) {
-    fclose(f);
-    return nullptr;
-  }
-  stream->init(f);
-  return stream;
+  return newFileStream<FileOutputStream>(open("wb+"));
 }
 
 jboolean javax_microedition_io_File::exists() {

@@ -135,20 +135,30 @@ void Graphics::setColorRGB(jint red, jint green, jint blue) {
   m_colour = 0xFF000000u | ((uint32_t(red) & 0xFF) << 16) | (uint32_t(green) << 8) | uint32_t(blue);
 }
 
+namespace {
+
+// Sets the clip to (x1, y1)-(x2, y2), translated coordinates, cut to the
+// target (to nothing without one).
+void setClipInTarget(Graphics* g, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  jint tw = 0, th = 0;
+  if (!isNullRef(g->m_target)) {
+    tw = g->m_target->getWidth();
+    th = g->m_target->getHeight();
+  }
+  g->m_clipX1 = saturate(std::max<int64_t>(x1, 0));
+  g->m_clipY1 = saturate(std::max<int64_t>(y1, 0));
+  g->m_clipX2 = saturate(std::min<int64_t>(x2, tw));
+  g->m_clipY2 = saturate(std::min<int64_t>(y2, th));
+}
+
+}  // namespace
+
 void Graphics::setClip(jint x, jint y, jint width, jint height) {
   int64_t x1 = int64_t(x) + m_translateX;
   int64_t y1 = int64_t(y) + m_translateY;
   int64_t x2 = x1 + width;
   int64_t y2 = y1 + height;
-  jint tw = 0, th = 0;
-  if (!isNullRef(m_target)) {
-    tw = m_target->getWidth();
-    th = m_target->getHeight();
-  }
-  m_clipX1 = saturate(std::max<int64_t>(x1, 0));
-  m_clipY1 = saturate(std::max<int64_t>(y1, 0));
-  m_clipX2 = saturate(std::min<int64_t>(x2, tw));
-  m_clipY2 = saturate(std::min<int64_t>(y2, th));
+  setClipInTarget(this, x1, y1, x2, y2);
 }
 
 void Graphics::clipRect(jint x, jint y, jint width, jint height) {
@@ -158,15 +168,7 @@ void Graphics::clipRect(jint x, jint y, jint width, jint height) {
   int64_t y1 = std::max<int64_t>(m_clipY1, ny);
   int64_t x2 = std::min<int64_t>(m_clipX2, nx + width);
   int64_t y2 = std::min<int64_t>(m_clipY2, ny + height);
-  jint tw = 0, th = 0;
-  if (!isNullRef(m_target)) {
-    tw = m_target->getWidth();
-    th = m_target->getHeight();
-  }
-  m_clipX1 = saturate(std::max<int64_t>(x1, 0));
-  m_clipY1 = saturate(std::max<int64_t>(y1, 0));
-  m_clipX2 = saturate(std::min<int64_t>(x2, tw));
-  m_clipY2 = saturate(std::min<int64_t>(y2, th));
+  setClipInTarget(this, x1, y1, x2, y2);
 }
 
 // -------------------------------------------------------------- clipping

@@ -24,29 +24,26 @@ namespace {
 // skips it (red 0, green 0xF8, blue 0x1F).
 constexpr uint32_t kTextKey = 0x00F81F;
 
-// Draws count units (read under the caller's pin) with the anchor.
-void drawUnits(Graphics* g, const jchar* units, jint count, jint x, jint y, jint anchor) {
-  if (count <= 0) return;
-  const uint32_t rgb = g->m_colour & 0xFFFFFF;
-  if (rgb == kTextKey) return;
-  plat::HFONT font = plat::GetSystemFont();
-  if (!font) return;
-  const SystemFontMetrics m = systemFontMetrics();
-  const int64_t w = systemTextWidth(units, count), h = m.height, a = m.ascent;
-  if (w <= 0 || h <= 0) return;
+// The top-left corner of a w x h text box with baseline position a for
+// the anchor at (x, y); later rules win. Without a horizontal bit the box
+// starts at x and without a vertical bit at y, as for anchor 0.
+void anchorText(jint anchor, jint x, jint y, int64_t w, int64_t h, int64_t a, int64_t* left, int64_t* top) {
+  *left = x;
+  *top = y;
+  if (anchor & kAnchorRight) *left = int64_t(x) - w;
+  if (anchor & kAnchorHCenter) *left = int64_t(x) - (w >> 1);
+  if (anchor & kAnchorBottom) *top = int64_t(y) - h;
+  if (anchor & kAnchorBaseline) *top = int64_t(y) - a;
+}
 
-  int64_t left = x, top = y;
-  if (anchor & kAnchorRight) left = int64_t(x) - w;
-  if (anchor & kAnchorHCenter) left = int64_t(x) - (w >> 1);
-  if (anchor & kAnchorBottom) top = int64_t(y) - h;
-  if (anchor & kAnchorBaseline) top = int64_t(y) - a;
-  left += g->m_translateX;
-  top += g->m_translateY;
-
+// Draws count units (read under the caller's pin) of the system font with
+// their box at (left, top) in target pixels, cut to the box, g's clip and
+// the target.
+void renderText(Graphics* g, plat::HFONT font, const jchar* units, jint count, int64_t left, int64_t top, int64_t w,
+                int64_t h, uint32_t rgb) {
   if (isNullRef(g->m_target)) return;
   PixelView16 view = g->m_target->pixels16();
   if (!view) return;
-  // The box, cut to the clip and the target.
   const int64_t x0 = std::max<int64_t>({left, g->m_clipX1, 0});
   const int64_t y0 = std::max<int64_t>({top, g->m_clipY1, 0});
   const int64_t x1 = std::min<int64_t>({left + w, g->m_clipX2, view.width});
@@ -60,9 +57,24 @@ void drawUnits(Graphics* g, const jchar* units, jint count, jint x, jint y, jint
                           plat::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)),
                           plat::COLORREF(kTextKey),
                           plat::TRANSPARENT};
-  // The box reaches inside the target, so left and top are within a width
+  // The box reaches inside the target, so left and top lie within a width
   // or a height of it.
   plat::textOut(font, target, int(left), int(top), &clip, reinterpret_cast<const char16_t*>(units), count);
+}
+
+// Draws count units (read under the caller's pin) with the anchor.
+void drawUnits(Graphics* g, const jchar* units, jint count, jint x, jint y, jint anchor) {
+  if (count <= 0) return;
+  const uint32_t rgb = g->m_colour & 0xFFFFFF;
+  if (rgb == kTextKey) return;
+  plat::HFONT font = plat::GetSystemFont();
+  if (!font) return;
+  const SystemFontMetrics m = systemFontMetrics();
+  const int64_t w = systemTextWidth(units, count), h = m.height, a = m.ascent;
+  if (w <= 0 || h <= 0) return;
+  int64_t left, top;
+  anchorText(anchor, x, y, w, h, a, &left, &top);
+  renderText(g, font, units, count, left + g->m_translateX, top + g->m_translateY, w, h, rgb);
 }
 
 }  // namespace

@@ -185,6 +185,11 @@ WinInetHttpClient::WinInetHttpClient() = default;
 
 WinInetHttpClient::~WinInetHttpClient() { Close(); }
 
+void WinInetHttpClient::closeWithError(plat::DWORD error) {
+  Close();
+  m_lastError = error;
+}
+
 void WinInetHttpClient::diagnose(const char16_t* caption, const char* format, ...) {
   if (!m_diagnostics) return;
   char narrow[kMessageUnits];
@@ -256,9 +261,7 @@ bool WinInetHttpClient::Connect(const char16_t* url) {
   if (!m_session) {
     m_lastError = plat::GetLastInternetError();
     diagnose(u"WinInetHttpClient::Connect", "InternetOpen failed, error = %u", unsigned(m_lastError));
-    plat::DWORD e = m_lastError;
-    Close();
-    m_lastError = e;
+    closeWithError(m_lastError);
     return false;
   }
   m_connection = plat::InternetConnectW(m_session, m_hostName.c_str(), plat::INTERNET_PORT(m_port), u"", u"",
@@ -266,9 +269,7 @@ bool WinInetHttpClient::Connect(const char16_t* url) {
   if (!m_connection) {
     m_lastError = plat::GetLastInternetError();
     diagnose(u"WinInetHttpClient::Connect", "InternetConnect failed, error = %u", unsigned(m_lastError));
-    plat::DWORD e = m_lastError;
-    Close();
-    m_lastError = e;
+    closeWithError(m_lastError);
     return false;
   }
   return true;
@@ -328,37 +329,28 @@ jint WinInetHttpClient::SendByGet(const char16_t* path, const char16_t* query) {
   m_request = plat::HttpOpenRequestW(m_connection, u"GET", objectName.c_str(), u"HTTP/1.0", nullptr,
                                      hasAccept ? acceptTypes : nullptr, flags, 0);
   if (!m_request) {
-    plat::DWORD e = plat::GetLastInternetError();
-    Close();
-    m_lastError = e;
+    closeWithError(plat::GetLastInternetError());
     return -1;
   }
   // Each property its own line; the text must fit its buffer.
   std::u16string headers;
   for (const auto& [name, value] : m_requestProperties) headers += name + u": " + value + u"\r\n";
   if (headers.size() + 1 > size_t(kRequestHeaderBufferUnits)) {
-    Close();
-    m_lastError = plat::ERROR_INSUFFICIENT_BUFFER;
+    closeWithError(plat::ERROR_INSUFFICIENT_BUFFER);
     return -1;
   }
   if (!plat::HttpSendRequestW(m_request, headers.empty() ? nullptr : headers.c_str(), plat::DWORD(headers.size()),
                               nullptr, 0)) {
-    plat::DWORD e = plat::GetLastInternetError();
-    Close();
-    m_lastError = e;
+    closeWithError(plat::GetLastInternetError());
     return -1;
   }
   if (!ReadResponseHeader()) {
-    plat::DWORD e = m_lastError;
-    Close();
-    m_lastError = e;
+    closeWithError(m_lastError);
     return -1;
   }
   ParseResponseHeaders();
   if (m_statusCode < 0 || !ReadResponseContent()) {
-    plat::DWORD e = m_lastError ? m_lastError : plat::ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    Close();
-    m_lastError = e;
+    closeWithError(m_lastError ? m_lastError : plat::ERROR_HTTP_INVALID_SERVER_RESPONSE);
     return -1;
   }
   closeRequest();

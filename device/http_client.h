@@ -196,4 +196,6 @@ class WinInetHttpClient : public HttpClient {
       ;
   // The previous request handle, when one is left open.
   void closeRequest();
+  // Close, with error kept as the last error (Close clears it).
+  void closeWithError(plat::DWORD error);
 };

@@ -104,11 +104,7 @@ HttpConnectionImpl* HttpConnectionImpl::create(String* url, jint mode, jboolean 
 
 void HttpConnectionImpl::init(String* url, jint mode, jboolean timeouts) {
   registerFields(this, &m_url, &m_scheme, &m_host, &m_path, &m_query, &m_ref, &m_requestMethod);
-  m_url = url;
-  m_mode = mode;
-  m_timeouts = timeouts ? 1 : 0;
-  m_reserved[0] = m_reserved[1] = 0;
-  m_parsed = ParseConnectionURL(url, &m_scheme, &m_host, &m_port, &m_path, &m_query, &m_ref) ? 1 : 0;
+  m_parsed = initConnectionName(this, url, mode, timeouts) ? 1 : 0;
   m_sent = 0;
   m_requestMethod = String::newFromCString("GET");
   m_client = new WinInetHttpClient();
@@ -190,10 +186,7 @@ java_io_InputStream* HttpConnectionImpl::openInputStream() {
 java_io_DataInputStream* HttpConnectionImpl::openDataInputStream() {
   java_io_InputStream* in = openInputStream();
   CHECK_PENDING(1, nullptr);
-  auto* d = newObject<java_io_DataInputStream>(java_io_DataInputStream::kClassId);
-  if (!d) return nullptr;
-  d->init(in);
-  return d;
+  return newDataInputStream(in);
 }
 
 String* HttpConnectionImpl::getType() {
@@ -285,9 +278,5 @@ String* HttpConnectionImpl::getHeaderFieldKey(jint) { return nullptr; }
 java_io_OutputStream* HttpConnectionImpl::openOutputStream() { return nullptr; }
 
 java_io_DataOutputStream* HttpConnectionImpl::openDataOutputStream() {
-  java_io_OutputStream* out = openOutputStream();
-  auto* d = newObject<java_io_DataOutputStream>(java_io_DataOutputStream::kClassId);
-  if (!d) return nullptr;
-  d->init(out);
-  return d;
+  return newDataOutputStream(openOutputStream());
 }

@@ -17,6 +17,20 @@ javax_microedition_media_Player* asPlayer(Object* player) {
   return static_cast<javax_microedition_media_Player*>(player->getInterface(kClass_javax_microedition_media_Player));
 }
 
+bool mediaTextEqualsIgnoreCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
+    char y = (*b >= 'A' && *b <= 'Z') ? char(*b + 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+bool isVolumeOrTempoControlName(String* name) {
+  return String::equalsIgnoreCaseCString(name, "VolumeControl") || String::equalsIgnoreCaseCString(name, "RateControl") ||
+         String::equalsIgnoreCaseCString(name, "TempoControl");
+}
+
 // ============================================================ NullPlayer
 
 NullPlayer* NullPlayer::create() {
@@ -28,29 +42,11 @@ NullPlayer* NullPlayer::create() {
 NullPlayer::~NullPlayer() { m_state = kPlayerClosed; }
 
 void* NullPlayer::getInterface(jint classId) {
-  switch (classId) {
-    case kClass_javax_microedition_media_Player:
-      return static_cast<javax_microedition_media_Player*>(this);
-    case kClass_javax_microedition_media_Controllable:
-      return static_cast<javax_microedition_media_Controllable*>(
-          static_cast<javax_microedition_media_Player*>(this));
-    case kClass_javax_microedition_media_control_VolumeControl:
-      return static_cast<javax_microedition_media_control_VolumeControl*>(this);
-    case kClass_javax_microedition_media_control_TempoControl:
-      return static_cast<javax_microedition_media_control_TempoControl*>(this);
-    case kClass_javax_microedition_media_control_RateControl:
-      return static_cast<javax_microedition_media_control_RateControl*>(
-          static_cast<javax_microedition_media_control_TempoControl*>(this));
-    default:
-      return nullptr;
-  }
+  return playerInterface(this, classId);
 }
 
 Object* NullPlayer::getControl(String* name) {
-  if (String::equalsIgnoreCaseCString(name, "VolumeControl") || String::equalsIgnoreCaseCString(name, "RateControl") ||
-      String::equalsIgnoreCaseCString(name, "TempoControl"))
-    return this;
-  return nullptr;
+  return isVolumeOrTempoControlName(name) ? this : nullptr;
 }
 ObjectArray* NullPlayer::getControls() { return nullptr; }
 void NullPlayer::realize() { m_state = kPlayerRealized; }
@@ -80,15 +76,6 @@ jint NullPlayer::getTempo() { return -1; }
 
 namespace {
 
-bool equalsIgnoreCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? char(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 Object* graphPlayer(const uint8_t* data, size_t length, const char* type) {
   DShowPlayer* p = DShowPlayer::create(data, length, type);
   if (!p) return nullptr;
@@ -112,10 +99,10 @@ ObjectArray* stringArray(const std::vector<const char*>& texts) {
 Object* javax_microedition_media_Manager::createPlayerFromBytes(const uint8_t* data, size_t length, const char* type) {
   if (length == 0 || !data) return NullPlayer::create();
   if (type) {
-    if (equalsIgnoreCase(type, "audio/x-wav")) return SoundPlayerWAVE::create(data, length);
-    if (equalsIgnoreCase(type, "audio/ogg")) return SoundPlayerOGG::create(data, length);
-    if (equalsIgnoreCase(type, "audio/midi")) return graphPlayer(data, length, "audio/midi");
-    if (equalsIgnoreCase(type, "audio/amr")) return graphPlayer(data, length, "audio/amr");
+    if (mediaTextEqualsIgnoreCase(type, "audio/x-wav")) return SoundPlayerWAVE::create(data, length);
+    if (mediaTextEqualsIgnoreCase(type, "audio/ogg")) return SoundPlayerOGG::create(data, length);
+    if (mediaTextEqualsIgnoreCase(type, "audio/midi")) return graphPlayer(data, length, "audio/midi");
+    if (mediaTextEqualsIgnoreCase(type, "audio/amr")) return graphPlayer(data, length, "audio/amr");
     return NullPlayer::create();
   }
   if (length >= 4) {

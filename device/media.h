@@ -21,6 +21,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/array.h"
 #include "runtime/object.h"
@@ -114,6 +115,44 @@ class javax_microedition_media_control_TempoControl : public javax_microedition_
 // The Player part of a player object (null for null or for an object that
 // is not a player).
 javax_microedition_media_Player* asPlayer(Object* player);
+
+// A player's getInterface (slot 5): its Player part for Player and
+// Controllable, its VolumeControl part and, for a player that has one, its
+// TempoControl part for TempoControl and RateControl; null for any other
+// class id.
+template <class P>
+void* playerInterface(P* p, jint classId) {
+  switch (classId) {
+    case kClass_javax_microedition_media_Player:
+      return static_cast<javax_microedition_media_Player*>(p);
+    case kClass_javax_microedition_media_Controllable:
+      return static_cast<javax_microedition_media_Controllable*>(static_cast<javax_microedition_media_Player*>(p));
+    case kClass_javax_microedition_media_control_VolumeControl:
+      return static_cast<javax_microedition_media_control_VolumeControl*>(p);
+    case kClass_javax_microedition_media_control_TempoControl:
+      if constexpr (std::is_base_of_v<javax_microedition_media_control_TempoControl, P>)
+        return static_cast<javax_microedition_media_control_TempoControl*>(p);
+      else
+        return nullptr;
+    case kClass_javax_microedition_media_control_RateControl:
+      if constexpr (std::is_base_of_v<javax_microedition_media_control_TempoControl, P>)
+        return static_cast<javax_microedition_media_control_RateControl*>(
+            static_cast<javax_microedition_media_control_TempoControl*>(p));
+      else
+        return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// Whether two 8-bit texts (content types, file endings) are equal, ASCII
+// letters compared without case.
+bool mediaTextEqualsIgnoreCase(const char* a, const char* b);
+
+// Whether name (ignoring case) is one of the controls a player with volume
+// and tempo controls answers getControl with: "VolumeControl",
+// "RateControl" or "TempoControl".
+bool isVolumeOrTempoControlName(String* name);
 
 // ------------------------------------------------------------ NullPlayer
 

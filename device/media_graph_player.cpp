@@ -40,15 +40,6 @@ REFERENCE_TIME toGraphTime(jlong us) {
   return us * 10;
 }
 
-bool equalsIgnoreCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? char(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 }  // namespace
 
 // What the loop thread works with. Owned by the player, freed once the
@@ -111,11 +102,11 @@ const char* DShowPlayer::extensionFor(const char* contentType) {
   if (!contentType) return "NULL";
   const char* slash = std::strchr(contentType, '/');
   const char* subtype = slash ? slash + 1 : contentType;
-  if (equalsIgnoreCase(subtype, "x-wav")) return "wav";
-  if (equalsIgnoreCase(subtype, "midi")) return "mid";
-  if (equalsIgnoreCase(subtype, "amr")) return "amr";
-  if (equalsIgnoreCase(subtype, "mpeg")) return "mp3";
-  if (equalsIgnoreCase(subtype, "aac")) return "aac";
+  if (mediaTextEqualsIgnoreCase(subtype, "x-wav")) return "wav";
+  if (mediaTextEqualsIgnoreCase(subtype, "midi")) return "mid";
+  if (mediaTextEqualsIgnoreCase(subtype, "amr")) return "amr";
+  if (mediaTextEqualsIgnoreCase(subtype, "mpeg")) return "mp3";
+  if (mediaTextEqualsIgnoreCase(subtype, "aac")) return "aac";
   return "NULL";
 }
 
@@ -211,17 +202,7 @@ void DShowPlayer::releaseGraph() {
 DShowPlayer::~DShowPlayer() { close(); }
 
 void* DShowPlayer::getInterface(jint classId) {
-  switch (classId) {
-    case kClass_javax_microedition_media_Player:
-      return static_cast<javax_microedition_media_Player*>(this);
-    case kClass_javax_microedition_media_Controllable:
-      return static_cast<javax_microedition_media_Controllable*>(
-          static_cast<javax_microedition_media_Player*>(this));
-    case kClass_javax_microedition_media_control_VolumeControl:
-      return static_cast<javax_microedition_media_control_VolumeControl*>(this);
-    default:
-      return nullptr;
-  }
+  return playerInterface(this, classId);
 }
 
 // ---------------------------------------------------------- lifecycle

@@ -64,22 +64,7 @@ void SoundPlayerWAVE::initWithData(const uint8_t* data, size_t length) {
 SoundPlayerWAVE::~SoundPlayerWAVE() { SoundPlayerWAVE::close(); }
 
 void* SoundPlayerWAVE::getInterface(jint classId) {
-  switch (classId) {
-    case kClass_javax_microedition_media_Player:
-      return static_cast<javax_microedition_media_Player*>(this);
-    case kClass_javax_microedition_media_Controllable:
-      return static_cast<javax_microedition_media_Controllable*>(
-          static_cast<javax_microedition_media_Player*>(this));
-    case kClass_javax_microedition_media_control_VolumeControl:
-      return static_cast<javax_microedition_media_control_VolumeControl*>(this);
-    case kClass_javax_microedition_media_control_TempoControl:
-      return static_cast<javax_microedition_media_control_TempoControl*>(this);
-    case kClass_javax_microedition_media_control_RateControl:
-      return static_cast<javax_microedition_media_control_RateControl*>(
-          static_cast<javax_microedition_media_control_TempoControl*>(this));
-    default:
-      return nullptr;
-  }
+  return playerInterface(this, classId);
 }
 
 // ----------------------------------------------------------- the file
@@ -262,10 +247,7 @@ void SoundPlayerWAVE::waveCallback(HWAVEOUT, uint32_t msg, uintptr_t instance, u
 // -------------------------------------------------------- Player rest
 
 Object* SoundPlayerWAVE::getControl(String* name) {
-  if (String::equalsIgnoreCaseCString(name, "VolumeControl") || String::equalsIgnoreCaseCString(name, "RateControl") ||
-      String::equalsIgnoreCaseCString(name, "TempoControl"))
-    return this;
-  return nullptr;
+  return isVolumeOrTempoControlName(name) ? this : nullptr;
 }
 
 ObjectArray* SoundPlayerWAVE::getControls() { return nullptr; }

@@ -141,12 +141,8 @@ SocketConnectionImpl* SocketConnectionImpl::create(String* url, jint mode, jbool
 
 void SocketConnectionImpl::init(String* url, jint mode, jboolean timeouts) {
   registerFields(this, &m_url, &m_scheme, &m_host, &m_path, &m_query, &m_ref, &m_unused);
-  m_url = url;
-  m_mode = mode;
-  m_timeouts = timeouts ? 1 : 0;
-  m_reserved[0] = m_reserved[1] = 0;
   m_unused = nullptr;
-  bool parsed = ParseConnectionURL(url, &m_scheme, &m_host, &m_port, &m_path, &m_query, &m_ref);
+  bool parsed = initConnectionName(this, url, mode, timeouts);
   m_client = std::make_shared<WinSocketClient>();
   m_client->Create();
   if (!parsed) return;
@@ -186,10 +182,7 @@ java_io_InputStream* SocketConnectionImpl::openInputStream() { return SocketInpu
 java_io_DataInputStream* SocketConnectionImpl::openDataInputStream() {
   java_io_InputStream* in = openInputStream();
   CHECK_PENDING(1, nullptr);
-  auto* d = newObject<java_io_DataInputStream>(java_io_DataInputStream::kClassId);
-  if (!d) return nullptr;
-  d->init(in);
-  return d;
+  return newDataInputStream(in);
 }
 
 void SocketConnectionImpl::setSocketOption(jbyte, jint) {}
@@ -204,8 +197,5 @@ java_io_OutputStream* SocketConnectionImpl::openOutputStream() { return SocketOu
 java_io_DataOutputStream* SocketConnectionImpl::openDataOutputStream() {
   java_io_OutputStream* out = openOutputStream();
   CHECK_PENDING(1, nullptr);
-  auto* d = newObject<java_io_DataOutputStream>(java_io_DataOutputStream::kClassId);
-  if (!d) return nullptr;
-  d->init(out);
-  return d;
+  return newDataOutputStream(out);
 }

@@ -10,6 +10,7 @@
 
 #include "classlib/hashtable.h"
 #include "classlib/string.h"
+#include "fuzz/fuzz_runtime.h"
 #include "runtime/application.h"
 #include "runtime/exceptions.h"
 #include "runtime/host/app_properties.h"
@@ -18,13 +19,6 @@
 namespace {
 
 Application* g_app = nullptr;
-// The Application lies in the low region, which the leak checker does not
-// scan: what it owns is kept reachable from here.
-struct {
-  void* volatile objectManager;
-  void* volatile objectHeap;
-  void* volatile dataHeap;
-} g_owned;
 
 bool blank(char16_t c) { return c <= 32; }
 
@@ -32,12 +26,7 @@ bool blank(char16_t c) { return c <= 32; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!freopen("/dev/null", "w", stdout)) return 1;
-  g_app = ApplicationImpl::getInstance()->createApplication();
-  if (g_app) {
-    g_owned.objectManager = g_app->m_objectManager;
-    g_owned.objectHeap = g_app->m_objectHeap;
-    g_owned.dataHeap = g_app->m_dataHeap;
-  }
+  g_app = fuzz::startRuntime();
   return g_app ? 0 : 1;
 }
 

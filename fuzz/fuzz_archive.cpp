@@ -14,6 +14,7 @@
 
 #include "classlib/io_stream.h"
 #include "classlib/string.h"
+#include "fuzz/fuzz_runtime.h"
 #include "platform/paths.h"
 #include "platform/tempdir.h"
 #include "runtime/application.h"
@@ -26,13 +27,6 @@
 namespace {
 
 Application* g_app = nullptr;
-// The Application lies in the low region, which the leak checker does not
-// scan: what it owns is kept reachable from here.
-struct {
-  void* volatile objectManager;
-  void* volatile objectHeap;
-  void* volatile dataHeap;
-} g_owned;
 std::string g_archive;
 
 std::u16string upper(std::u16string s) {
@@ -60,10 +54,7 @@ std::vector<uint8_t> drain(java_io_InputStream* in) {
 
 // Collects the pool's strings too: they are uncollectable while it stands.
 void release() {
-  if (StaticClass* block = g_app->m_staticClass)
-    if (ObjectArray* pool = block->constantPool(); pool && pool->m_data)
-      for (jint i = 0; i < pool->m_length; ++i)
-        if (Object* s = pool->get(i)) s->m_collectable = 1;
+  if (StaticClass* block = g_app->m_staticClass) fuzz::handBackPoolStrings(block->constantPool());
   releaseStatics(g_app);
   g_app->m_objectManager->gc(4);
 }
@@ -78,12 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directories(folder);
   plat::setInstallFolder(folder);
   g_archive = folder + "/data.bar";
-  g_app = ApplicationImpl::getInstance()->createApplication();
-  if (g_app) {
-    g_owned.objectManager = g_app->m_objectManager;
-    g_owned.objectHeap = g_app->m_objectHeap;
-    g_owned.dataHeap = g_app->m_dataHeap;
-  }
+  g_app = fuzz::startRuntime();
   return g_app ? 0 : 1;
 }
 

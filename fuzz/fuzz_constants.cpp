@@ -9,6 +9,7 @@
 
 #include "classlib/io_stream.h"
 #include "classlib/string.h"
+#include "fuzz/fuzz_runtime.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/exceptions.h"
@@ -18,22 +19,11 @@
 namespace {
 
 Application* g_app = nullptr;
-// The Application lies in the low region, which the leak checker does not
-// scan: what it owns is kept reachable from here.
-struct {
-  void* volatile objectManager;
-  void* volatile objectHeap;
-  void* volatile dataHeap;
-} g_owned;
 StaticClass* g_block = nullptr;
 
-// The pool's strings are uncollectable; before a pool is dropped they are
-// handed back to the collector, as the shutdown collection would.
+// Drops the pool, its strings handed back to the collector first.
 void dropPool() {
-  ObjectArray* pool = g_block->constantPool();
-  if (pool && pool->m_data)
-    for (jint i = 0; i < pool->m_length; ++i)
-      if (Object* s = pool->get(i)) s->m_collectable = 1;
+  fuzz::handBackPoolStrings(g_block->constantPool());
   g_block->m_constantPool = nullptr;
 }
 
@@ -42,12 +32,7 @@ void dropPool() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The readers' diagnostics would flood the fuzzer's output.
   if (!freopen("/dev/null", "w", stdout)) return 1;
-  g_app = ApplicationImpl::getInstance()->createApplication();
-  if (g_app) {
-    g_owned.objectManager = g_app->m_objectManager;
-    g_owned.objectHeap = g_app->m_objectHeap;
-    g_owned.dataHeap = g_app->m_dataHeap;
-  }
+  g_app = fuzz::startRuntime();
   if (!g_app) return 1;
   g_block = new StaticClass;
   // Registers the pool as a root, so that it survives the reader's own

@@ -12,6 +12,7 @@
 #include "classlib/io_data.h"
 #include "classlib/string.h"
 #include "classlib/throwable.h"
+#include "fuzz/fuzz_runtime.h"
 #include "runtime/application.h"
 #include "runtime/exceptions.h"
 #include "runtime/object_manager.h"
@@ -53,10 +54,9 @@ void checkRoundTrip(String* s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_app = ApplicationImpl::getInstance()->createApplication();
+  g_app = fuzz::startRuntime();
   if (!g_app) return 1;
-  // The runtime goes at exit, so that the leak check sees only real leaks.
-  atexit([] { ApplicationImpl::getInstance()->destroyApplication(); });
+  fuzz::closeRuntimeAtExit();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "classlib/throwable.h"
 #include "device/graphics.h"
 #include "device/image.h"
+#include "fuzz/fuzz_runtime.h"
 #include "runtime/application.h"
 #include "runtime/exceptions.h"
 #include "runtime/object_manager.h"
@@ -24,14 +25,6 @@ using Image = javax_microedition_lcdui_Image;
 using Graphics = javax_microedition_lcdui_Graphics;
 
 Application* g_app = nullptr;
-// The Application lies in the low region, which the leak checker does not
-// scan: what it owns is kept reachable from here, and the runtime is
-// closed at exit.
-struct {
-  void* volatile objectManager;
-  void* volatile objectHeap;
-  void* volatile dataHeap;
-} g_owned;
 
 void checkImage(Image* img, uint8_t pick) {
   if (img->m_pixelType < Image::kRGB565 || img->m_pixelType > Image::kARGB4444) __builtin_trap();
@@ -56,12 +49,9 @@ void checkImage(Image* img, uint8_t pick) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every refused file is logged; the log would drown the fuzzer's output.
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
-  g_app = ApplicationImpl::getInstance()->createApplication();
+  g_app = fuzz::startRuntime();
   if (!g_app) return 1;
-  g_owned.objectManager = g_app->m_objectManager;
-  g_owned.objectHeap = g_app->m_objectHeap;
-  g_owned.dataHeap = g_app->m_dataHeap;
-  std::atexit([] { ApplicationImpl::getInstance()->destroyApplication(); });
+  fuzz::closeRuntimeAtExit();
   return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "device/media.h"
 #include "device/media_wav_format.h"
+#include "fuzz/fuzz_runtime.h"
 #include "platform/audio.h"
 #include "runtime/application.h"
 #include "runtime/object_manager.h"
@@ -21,10 +22,8 @@ bool setUp() {
   plat::AudioConfig c;
   c.sink = plat::AudioSink::Manual;
   if (!plat::audioInit(c)) return false;
-  if (!ApplicationImpl::getInstance()->createApplication()) return false;
-  // The runtime's records live in the low region, which the leak checker
-  // does not scan: the runtime is closed at exit instead.
-  std::atexit([] { ApplicationImpl::getInstance()->destroyApplication(); });
+  if (!fuzz::startRuntime()) return false;
+  fuzz::closeRuntimeAtExit();
   return true;
 }
 

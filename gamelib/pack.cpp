@@ -11,6 +11,7 @@
 #include "classlib/throwable.h"
 #include "gamelib/lzma_decoder.h"
 #include "gamelib/maths.h"
+#include "gamelib/sound.h"
 #include "platform/log.h"
 #include "runtime/array.h"
 #include "runtime/constant_pool.h"
@@ -692,6 +693,14 @@ void cGamePacks::loadPackArrayPair(String* pack, jint a, jint b) {
   cGameMaths::s_cosTable = static_cast<IntArray*>(table);
   s_packArrayB = b >= 0 ? readPackArray(b) : nullptr;
   closePack();
+}
+
+void cGamePacks::loadPackSound(String* pack, jint index, jboolean prefetch) {
+  if (!VXLibPlayerSound::s_soundReady || index < 0) return;
+  openPack(pack);
+  ByteArray* data = readPackEntry(index);
+  if (!data) return;
+  VXLibPlayerSound::loadSound(data, s_packEntryType, index, prefetch);
 }
 
 // --------------------------------------------------------------- statics

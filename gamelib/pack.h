@@ -169,6 +169,9 @@ struct cGamePacks {
   // (cGame::s_cosTable, int[] only) and s_packArrayB; a negative index
   // stores null. Closes the pack.
   static void loadPackArrayPair(String* pack, jint a, jint b);
+  // When the sound system is ready and index >= 0: opens pack and hands
+  // entry index's data and type to the sound loader as sound index.
+  static void loadPackSound(String* pack, jint index, jboolean prefetch);
 
   // --------------------------------------------------- text-pack seam
   // The text-pack operations of cGame that loadTextPackFromPack drives;

@@ -136,11 +136,54 @@ class ASprite : public Object {
   using ModulePainter = void (*)(Bsprite* sprite, javax_microedition_lcdui_Graphics* g, jint module, jint x, jint y,
                                  jint transform);
   static void setModulePainter(ModulePainter painter);
+
+  // ---------------------------------- painting (sprite_paint.cpp)
+  // src itself for transform t & 7 == 0; otherwise the block turned by t
+  // (as drawRegion draws it with s_transformToMidp[t]) in a work buffer
+  // (s_workBuffer2 when src is s_workBuffer, else s_workBuffer). w x h is
+  // the result's size (for t >= 4 the source is h wide and w high). Null
+  // (logged) when the size is not positive or does not fit src or the
+  // work buffer.
+  static IntArray* transformPixels(IntArray* src, jint w, jint h, jint t);
 };
 
 class Bsprite : public ASprite {
  public:
   static constexpr jint kClassId = kClass_Bsprite;
+
+  // ---------------------- painting and measuring (sprite_paint.cpp)
+  // Positions of paintFrameModule, paintFrame and paintAnimFrame are game
+  // (landscape) pixels; paintModuleOnScreen and the measured boxes are
+  // screen pixels. Flags: 1 mirror x, 2 mirror y, 4 then rotate 90
+  // degrees clockwise.
+  void paintModuleOnScreen(javax_microedition_lcdui_Graphics* g, jint module, jint x, jint y, jint t);
+  // The image path of paintModuleOnScreen: w x h the module's size, W x H
+  // its extent on the screen, percent the scale effect's (-1 none).
+  void paintImageModule(javax_microedition_lcdui_Graphics* g, jint module, jint x, jint y, jint t, jint w, jint h,
+                        jint W, jint H, jint percent);
+  void paintFrameModule(javax_microedition_lcdui_Graphics* g, jint frame, jint fm, jint x, jint y, jint flags);
+  void paintFrame(javax_microedition_lcdui_Graphics* g, jint frame, jint x, jint y, jint flags, jint unused1 = 0,
+                  jint unused2 = 0);
+  void paintAnimFrame(javax_microedition_lcdui_Graphics* g, jint anim, jint aframe, jint x, jint y, jint flags,
+                      jint unused1 = 0, jint unused2 = 0);
+  // rect = {minX, minY, maxX, maxY} on the screen of what paintFrame or
+  // paintAnimFrame would paint.
+  void getFrameRect(IntArray* rect, jint frame, jint x, jint y, jint flags);
+  void getAnimFrameRect(IntArray* rect, jint anim, jint aframe, jint x, jint y, jint flags);
+  // Blends the module's palette-0 RGB cache entry into pixels (mode 2
+  // additive, 3 lighten) and draws the result at (x, y), w x h.
+  void paintModuleRGB(javax_microedition_lcdui_Graphics* g, jint module, IntArray* pixels, jint mode, jint x, jint y,
+                      jint w, jint h, jint transform);
+  // Sprite-font metrics taken from frame 0 and the space character.
+  void initFontMetrics();
+  jint getCharFrame(jint ch);
+  jint getLineHeight();
+  jint getLineSpacing();
+  jint getCharSpacing();
+  jint getSpaceWidth();
+  // out = {start - 1, each i in start..end-1 with text[i] == ch, end};
+  // returns the number of entries after out[0].
+  jint findCharPositions(String* text, jint start, jint end, jint ch, IntArray* out);
 
   // Flag bits of the data.
   static constexpr jint kFlagImages = 0x8;
@@ -355,6 +398,30 @@ class Bsprite : public ASprite {
   // Puts a lazily built image into the sprite's pool, evicting the pool's
   // oldest entry from its owner's cache, and into the image cache.
   void cacheModuleImage(jint module, javax_microedition_lcdui_Image* image);
+
+  // ------------------------------------------------- effects (effects.cpp)
+  // The image region (x, y, w, h) read into the work buffer, then
+  // paintModuleRGB of module with that block (mode 2 additive, 3 lighten).
+  // Nothing (logged) for a null image or a region that is empty or larger
+  // than the work buffer.
+  void paintImageRGB(javax_microedition_lcdui_Graphics* g, jint module, javax_microedition_lcdui_Image* img, jint mode,
+                     jint x, jint y, jint w, jint h, jint flags);
+
+  // ---------------------------------------- sprite text (sprite_text.cpp)
+  // The sprite as a bitmap font; see gamelib/sprite_text.h for the inline
+  // codes, the line table and the anchors.
+  void setCharMap(ShortArray* map);
+  void measureText(String* text, CharArray* chars);
+  void drawText(javax_microedition_lcdui_Graphics* g, String* text, CharArray* chars, jint x, jint y, jint anchor,
+                jboolean keepPalette);
+  void drawString(javax_microedition_lcdui_Graphics* g, String* text, jint x, jint y, jint anchor,
+                  jboolean keepPalette);
+  void drawPage(javax_microedition_lcdui_Graphics* g, String* text, jint x, jint y, jint anchor, jint start, jint end);
+  void drawPageAll(javax_microedition_lcdui_Graphics* g, String* text, jint x, jint y, jint anchor);
+  ShortArray* wrapText(String* text, jint width);
+  String* wrapTextToString(String* text, jint width);
+  void drawWrappedText(javax_microedition_lcdui_Graphics* g, String* text, ShortArray* lines, jint x, jint y,
+                       jint firstLine, jint lineCount, jint anchor, jint charLimit);
 
  private:
   // Stores parsed section tables and the palette block as the sprite's

@@ -110,7 +110,17 @@ void Bsprite::storeModuleImage(IntArray* pixels, jint w, jint h, jint palette, j
     for (int64_t i = 0; i < n && !processAlpha; ++i)
       if ((p[i] >> 24) != 0xFF) processAlpha = 1;
   }
-  element->set(module, javax_microedition_lcdui_Image::createRGBImage(pixels, w, h, processAlpha));
+  IntArray* source = pixels;
+  if (processAlpha && pixels->m_length > n) {
+    // The image's pixel type is chosen from every element it is given:
+    // only the module's own pixels may count, not what earlier modules
+    // left in the rest of the work buffer.
+    source = IntArray::create(jint(n));
+    if (!source) return;
+    DataHeapPin pin;
+    memcpy(source->elements(), pixels->elements(), size_t(n) * sizeof(jint));
+  }
+  element->set(module, javax_microedition_lcdui_Image::createRGBImage(source, w, h, processAlpha));
 }
 
 void Bsprite::clearImageCaches() {

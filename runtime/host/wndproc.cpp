@@ -304,14 +304,8 @@ void drawWaitScreen() {
 
 void startPowerNotifications() {
   if (g_powerNotifications && g_powerQueue) return;
-  if (g_powerNotifications) {
-    StopPowerNotifications(g_powerNotifications);
-    g_powerNotifications = nullptr;
-  }
-  if (g_powerQueue) {
-    CloseMsgQueue(g_powerQueue);
-    g_powerQueue = nullptr;
-  }
+  // A half-made pair from an earlier attempt goes first.
+  stopPowerNotifications();
   MSGQUEUEOPTIONS options{};
   options.dwSize = sizeof options;
   options.dwFlags = MSGQUEUE_NOPRECOMMIT;

@@ -84,3 +84,26 @@ TEST_F(CharacterTest, ConverterLookupRunsAndLeavesTheFieldNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharacterTest, WrapperHoldsOneUnit) {
+  auto* a = newObject<java_lang_Character>(java_lang_Character::kClassId);
+  auto* b = newObject<java_lang_Character>(java_lang_Character::kClassId);
+  auto* c = newObject<java_lang_Character>(java_lang_Character::kClassId);
+  ASSERT_TRUE(a && b && c);
+  a->init(0x20AC);
+  b->init(0x20AC);
+  c->init('x');
+  EXPECT_EQ(a->charValue(), 0x20AC);
+  EXPECT_EQ(a->hashCode(), 0x20AC);
+  EXPECT_TRUE(a->equals(b));
+  EXPECT_FALSE(a->equals(c));
+  EXPECT_FALSE(a->equals(String::newFromCString("x")));
+  String* text = c->toString();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(String::equalsCString(text, "x"));
+  EXPECT_EQ(text->length(), 1);
+}
+
+}  // namespace

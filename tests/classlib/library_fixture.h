@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "classlib/pool_fixture.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/throwable.h"
@@ -25,25 +26,23 @@ class LibraryTest : public ThreadTest {
     ThreadTest::SetUp();
     registerStringClasses();
     clearPendingException();
-    m_pool = ObjectArray::create(0, 300);
-    ASSERT_NE(m_pool, nullptr);
-    for (jint i = 0; i < 300; ++i) m_pool->set(i, String::newFromCString(""));
-    const std::pair<jint, const char*> texts[] = {
-        {14, "="},         {71, ", "},     {215, "Illegal Capacity"},
-        {236, "{"},        {237, "}"},     {238, "Hashtable Enumerator"},
-        {260, "Array index out of range: "}, {271, "true"}, {272, "false"},
-    };
-    for (const auto& [index, text] : texts) m_pool->set(index, String::newFromCString(text));
-    registerConstantPool(&m_pool);
-    // A fixture member is not on the stack: the pool is a root of its own.
-    app->m_objectManager->setConstantPoolRoot(reinterpret_cast<Object**>(&m_pool));
+    ASSERT_NO_FATAL_FAILURE(installTextPool(app, &m_pool, 300,
+                                            {
+                                                {14, "="},
+                                                {71, ", "},
+                                                {215, "Illegal Capacity"},
+                                                {236, "{"},
+                                                {237, "}"},
+                                                {238, "Hashtable Enumerator"},
+                                                {260, "Array index out of range: "},
+                                                {271, "true"},
+                                                {272, "false"},
+                                            }));
     log.clear();
   }
   void TearDown() override {
     clearPendingException();
-    registerConstantPool(nullptr);
-    if (app && app->m_objectManager) app->m_objectManager->setConstantPoolRoot(nullptr);
-    m_pool = nullptr;
+    removeTextPool(app, &m_pool);
     ThreadTest::TearDown();
   }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "classlib/pool_fixture.h"
 #include "classlib/random.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
@@ -58,18 +59,11 @@ class RandomTest : public ThreadTest {
     registerStringClasses();
     registerUtilTimeClasses();
     clearPendingException();
-    m_pool = ObjectArray::create(0, 240);
-    ASSERT_NE(m_pool, nullptr);
-    for (jint i = 0; i < 240; ++i) m_pool->set(i, String::newFromCString(""));
-    m_pool->set(235, String::newFromCString("n must be positive"));
-    registerConstantPool(&m_pool);
-    app->m_objectManager->setConstantPoolRoot(reinterpret_cast<Object**>(&m_pool));
+    ASSERT_NO_FATAL_FAILURE(installTextPool(app, &m_pool, 240, {{235, "n must be positive"}}));
   }
   void TearDown() override {
     clearPendingException();
-    registerConstantPool(nullptr);
-    if (app && app->m_objectManager) app->m_objectManager->setConstantPoolRoot(nullptr);
-    m_pool = nullptr;
+    removeTextPool(app, &m_pool);
     ThreadTest::TearDown();
   }
   static java_util_Random* seeded(jlong seed) {

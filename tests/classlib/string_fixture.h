@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/pool_fixture.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/string_buffer.h"
@@ -28,9 +29,7 @@ class StringTest : public RuntimeTest {
   }
   void TearDown() override {
     clearPendingException();
-    registerConstantPool(nullptr);
-    if (app && app->m_objectManager) app->m_objectManager->setConstantPoolRoot(nullptr);
-    m_pool = nullptr;
+    removeTextPool(app, &m_pool);
     RuntimeTest::TearDown();
   }
 
@@ -65,13 +64,7 @@ class StringTest : public RuntimeTest {
   }
   // A pool of size Strings, empty except for the given entries.
   void makePool(jint size, std::initializer_list<std::pair<jint, const char*>> entries) {
-    m_pool = ObjectArray::create(0, size);
-    ASSERT_NE(m_pool, nullptr);
-    for (jint i = 0; i < size; ++i) m_pool->set(i, str(""));
-    for (const auto& [index, text] : entries) m_pool->set(index, str(text));
-    registerConstantPool(&m_pool);
-    // A fixture member is not on the stack: the pool is a root of its own.
-    app->m_objectManager->setConstantPoolRoot(reinterpret_cast<Object**>(&m_pool));
+    installTextPool(app, &m_pool, size, entries);
   }
   String* poolString(jint i) const { return static_cast<String*>(m_pool->get(i)); }
 

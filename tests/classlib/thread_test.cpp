@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "classlib/pool_fixture.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/throwable.h"
@@ -22,20 +23,11 @@ class JavaThreadTest : public ThreadTest {
   }
   void TearDown() override {
     clearPendingException();
-    registerConstantPool(nullptr);
-    if (app && app->m_objectManager) app->m_objectManager->setConstantPoolRoot(nullptr);
-    m_pool = nullptr;
+    removeTextPool(app, &m_pool);
     ThreadTest::TearDown();
   }
   void makePool() {
-    m_pool = ObjectArray::create(0, 300);
-    ASSERT_NE(m_pool, nullptr);
-    for (jint i = 0; i < 300; ++i) m_pool->set(i, String::newFromCString(""));
-    m_pool->set(261, String::newFromCString("Thread[pri="));
-    m_pool->set(193, String::newFromCString(","));
-    m_pool->set(262, String::newFromCString("]"));
-    registerConstantPool(&m_pool);
-    app->m_objectManager->setConstantPoolRoot(reinterpret_cast<Object**>(&m_pool));
+    installTextPool(app, &m_pool, 300, {{261, "Thread[pri="}, {193, ","}, {262, "]"}});
   }
   static jint takePending() {
     java_lang_Throwable* e = getPendingException();

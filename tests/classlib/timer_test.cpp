@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/calendar.h"
+#include "classlib/pool_fixture.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/system.h"
@@ -54,14 +55,12 @@ class TimerTest : public ThreadTest {
     registerStringClasses();
     registerUtilTimeClasses();
     clearPendingException();
-    m_pool = ObjectArray::create(0, 240);
-    ASSERT_NE(m_pool, nullptr);
-    for (jint i = 0; i < 240; ++i) m_pool->set(i, String::newFromCString(""));
-    const char* texts[] = {"Negative delay.", "Non-positive period.", "Illegal execution time.",
-                           "Timer already cancelled.", "Task already scheduled or cancelled"};
-    for (jint i = 0; i < 5; ++i) m_pool->set(230 + i, String::newFromCString(texts[i]));
-    registerConstantPool(&m_pool);
-    app->m_objectManager->setConstantPoolRoot(reinterpret_cast<Object**>(&m_pool));
+    ASSERT_NO_FATAL_FAILURE(installTextPool(app, &m_pool, 240,
+                                            {{230, "Negative delay."},
+                                             {231, "Non-positive period."},
+                                             {232, "Illegal execution time."},
+                                             {233, "Timer already cancelled."},
+                                             {234, "Task already scheduled or cancelled"}}));
     jint count = 0;
     Object** const* roots = utilTimeStaticRoots(&count);
     app->m_objectManager->setStaticRoots(roots, count);
@@ -72,9 +71,7 @@ class TimerTest : public ThreadTest {
     clearPendingException();
     app->m_objectManager->setStaticRoots(nullptr, 0);
     clearUtilTimeStatics();
-    registerConstantPool(nullptr);
-    app->m_objectManager->setConstantPoolRoot(nullptr);
-    m_pool = nullptr;
+    removeTextPool(app, &m_pool);
     ThreadTest::TearDown();
   }
 

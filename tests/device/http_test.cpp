@@ -253,7 +253,10 @@ TEST_F(HttpTest, ServerThatStopsEarlyFailsTheRequest) {
     const char* what;
     std::string reply;
   };
+  std::string manyHeaders = "HTTP/1.0 200 OK\r\n";
+  for (int i = 0; i < 200; ++i) manyHeaders += "X-" + std::to_string(i) + ": " + std::string(1000, 'h') + "\r\n";
   const Case cases[] = {
+      {"header block beyond the limit", manyHeaders + "\r\nbody"},
       {"body cut short", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort"},
       {"headers cut short", "HTTP/1.0 200 OK\r\nContent-Le"},
       {"nothing at all", ""},

@@ -17,7 +17,10 @@ class PackTest : public HostTest {
  protected:
   static std::vector<std::string> poolStrings() {
     std::vector<std::string> pool(279);
-    for (size_t i = 0; i < pool.size(); ++i) pool[i] = "#" + std::to_string(i);
+    for (size_t i = 0; i < pool.size(); ++i) {
+      pool[i] = std::to_string(i);
+      pool[i].insert(pool[i].begin(), '#');
+    }
     pool[1] = "";
     pool[45] = "UTF-8";
     pool[194] = ".";

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "gamelib/maths.h"
+#include "gamelib/sound.h"
 #include "gamelib/pack_fixture.h"
 #include "runtime/application.h"
 #include "runtime/object_manager.h"
@@ -459,6 +460,9 @@ TEST_F(PackTest, TextPackFromPlainAndCompressedEntries) {
   const Bytes plainText = textBytes(300), packedText = textBytes(2000);
   installPack("/text_en", {PackEntrySource::plain(plainText), PackEntrySource::compressed(packedText),
                            PackEntrySource::plain({1})});
+  // The text-pack code installs its reader at class registration; each
+  // runtime's registration installs it again.
+  P::setTextPackReader(nullptr);
   P::loadTextPackFromPack(str("/text_en"), 0);
   EXPECT_TRUE(log.contains("no text-pack reader"));
 
@@ -493,6 +497,20 @@ TEST_F(PackTest, ArrayPairFillsTheCosineTable) {
   cGameMaths::s_cosTable = nullptr;
 }
 
+TEST_F(PackTest, PackSoundGoesToItsSlotWithItsType) {
+  installPack("/sounds", {PackEntrySource::plain({1}), PackEntrySource::compressed(textBytes(500), 2)});
+  // Not ready yet: nothing is opened.
+  P::loadPackSound(str("/sounds"), 1, 0);
+  EXPECT_EQ(P::s_packName, nullptr);
+  VXLibPlayerSound::initSound(3);
+  ASSERT_TRUE(VXLibPlayerSound::s_soundReady);
+  P::loadPackSound(str("/sounds"), 1, 0);
+  P::loadPackSound(str("/sounds"), -1, 0);
+  EXPECT_EQ(contents(static_cast<ByteArray*>(VXLibPlayerSound::s_soundData->get(1))), textBytes(500));
+  EXPECT_EQ((*VXLibPlayerSound::s_soundTypes)[1], 2);
+  EXPECT_EQ(VXLibPlayerSound::s_soundData->get(0), nullptr);
+}
+
 TEST_F(PackTest, ReaderStateSurvivesACollection) {
   std::vector<PackEntrySource> entries;
   for (int i = 0; i < 4; ++i) entries.push_back(PackEntrySource::plain(sequence(100, uint8_t(i))));
@@ -506,4 +524,21 @@ TEST_F(PackTest, ReaderStateSurvivesACollection) {
   EXPECT_EQ(contents(P::readPackEntry(2)), sequence(100, 2));
   EXPECT_EQ(contents(P::readPackEntry(0)), sequence(100, 0));
   EXPECT_EQ(text(P::getTableString(0)), "x");
+}
+
+TEST(PackWriter, RefusesWhatTheReaderCannotRead) {
+  EXPECT_THROW(encodePackEntry(PackEntrySource::plain({1}, 127)), std::invalid_argument);
+  EXPECT_THROW(writePack("/p", {PackEntrySource::empty()}, {1}), std::invalid_argument);
+  EXPECT_THROW(writePack("/p", {PackEntrySource::empty()}, {0, 2}), std::invalid_argument);
+  EXPECT_THROW(writePack("/p", std::vector<PackEntrySource>(0x8000, PackEntrySource::empty())), std::invalid_argument);
+  EXPECT_THROW(writeSerialArray(SerialArray::shorts({70000})), std::invalid_argument);
+  EXPECT_THROW(writeSerialArray(SerialArray::ints({300}, 0)), std::invalid_argument);
+  EXPECT_THROW(writeSerialArray(SerialArray::bytes(std::vector<int32_t>(0x10000, 0))), std::invalid_argument);
+  EXPECT_THROW(writeStringTable({std::string(256, 'x')}), std::invalid_argument);
+  EXPECT_THROW(writeStringTable(std::vector<std::string>(256, "x")), std::invalid_argument);
+  // The smallest width that holds the values, and the 16-bit count above
+  // 255 elements.
+  EXPECT_EQ(writeSerialArray(SerialArray::ints({1, -300})), (Bytes{0x12, 2, 1, 0, 0xD4, 0xFE}));
+  const Bytes wide = writeSerialArray(SerialArray::bytes(std::vector<int32_t>(256, 0)));
+  EXPECT_EQ(Bytes(wide.begin(), wide.begin() + 3), (Bytes{0x08, 0, 1}));
 }

@@ -98,6 +98,17 @@ TEST_F(SpriteTest, BuiltImagesPerPaletteSharedOrDecoded) {
   s->clearImageCaches();
   EXPECT_EQ(s->m_imageCache->get(0), nullptr);
 
+  // A keyed module stays keyed whatever an earlier module left in the work
+  // buffer (here half-transparent pixels).
+  SpriteSource halfSrc = imageSprite({{8, 8}}, {std::vector<uint8_t>(64, 1)}, 0xA256);
+  halfSrc.palettes.moduleData[0] = encodePixels(0xA256, std::vector<uint8_t>(64, 1), 16, std::vector<uint8_t>(64, 0x80));
+  Bsprite* half = loadSprite(halfSrc);
+  ASSERT_NE(half->decodeModule(0), nullptr);
+  s->buildModuleImages(0, 1, 1, -1);
+  auto* keyed = static_cast<Image*>(cached(s->m_imageCache, 0, 1));
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->m_pixelType, Image::kKeyedRGB565);
+
   // Without flag 0x8 or 0x1000000 nothing is built.
   s->m_flags &= ~(0x8 | 0x1000000);
   s->buildModuleImages(0, 0, -1, -1);

@@ -11,11 +11,6 @@ class SpriteTest : public PackTest {
  protected:
   using Bytes = std::vector<uint8_t>;
 
-  void TearDown() override {
-    ASprite::setFrameMeasurer(nullptr);
-    PackTest::TearDown();
-  }
-
   // The archive (pool and files) and the statics set-up; every test calls
   // it once before it makes sprites.
   void startRuntime(std::vector<ArchiveEntry> files = {}) { install(std::move(files)); }

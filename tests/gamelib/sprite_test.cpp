@@ -149,6 +149,32 @@ TEST_F(SpriteTest, FrameModulesFramesAndAnimationsInBothWidths) {
   }
 }
 
+TEST_F(SpriteTest, AFrameWithoutModulesTakesFourBytesOrFive) {
+  startRuntime();
+  for (uint32_t flags : {0u, 0x8000u}) {
+    SCOPED_TRACE(flags);
+    Bytes b = emptySections(flags);
+    b.resize(10);  // lead, flags, no modules, no frame modules
+    if (flags) b.insert(b.end(), {0, 0});  // an empty collision block
+    b.insert(b.end(), {1, 0, 0, 0, 0x34, 0x12});  // one frame: 0 modules, first 0x1234
+    if (flags) b.push_back(0);                      // its rectangle count
+    b.insert(b.end(), {0xFB, 7, 200, 9});           // its box
+    b.insert(b.end(), {0, 0, 1, 0, 0, 0, 0x21, 0x43});  // no animation frames; one empty animation
+    bool ok = false;
+    Bsprite* s = loadBytes(b, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(s->getFrameCount(), 1);
+    EXPECT_EQ((*s->m_frameFirstModule)[0], 0x1234);
+    EXPECT_EQ(s->getFrameX(0), -5);
+    EXPECT_EQ(s->getFrameWidth(0), 200);
+    EXPECT_EQ((*s->m_animFirstFrame)[0], 0x4321);
+    // One byte fewer cannot be a whole sprite.
+    b.pop_back();
+    loadBytes(b, &ok);
+    EXPECT_FALSE(ok);
+  }
+}
+
 TEST_F(SpriteTest, CollisionRectanglesMirrorAndIndex) {
   startRuntime();
   for (uint32_t flags : {0x8000u, 0x8400u}) {
@@ -210,11 +236,20 @@ TEST_F(SpriteTest, MeasuredFramesTakeTheirBoxesFromThePainter) {
   src.modules = {SpriteModule::box(4, 4)};
   src.frameModules = {{0, 0, 0, 0}};
   src.frames = {{1, 0, 0, {}}, {1, 0, 0, {}}};
-  src.flags = 0x1000;
+  src.flags = 0x1400;
+  // The painter's own measuring: a 4 x 4 module at (0, 0) covers screen x
+  // 476..480 and y 0..4.
   Bsprite* s = loadSprite(src);
+  EXPECT_EQ(values(s->m_frameRects), (std::vector<int32_t>{476, 0, 4, 4, 476, 0, 4, 4}));
+
+  const ASprite::FrameMeasurer painter = ASprite::frameMeasurer();
+  ASprite::setFrameMeasurer(nullptr);
+  src.flags = 0x1000;
+  s = loadSprite(src);
   EXPECT_TRUE(log.contains("no sprite painter is installed"));
   EXPECT_EQ(values(s->m_frameRects), std::vector<int32_t>(8, 0));
 
+  // Byte boxes keep the low 8 bits of what is measured.
   ASprite::setFrameMeasurer(measureForTest);
   s = loadSprite(src);
   EXPECT_EQ(values(s->m_frameRects), (std::vector<int32_t>{0, 0, 300 - 256, 10, 1, -1, 300 - 256, 10}));
@@ -222,6 +257,7 @@ TEST_F(SpriteTest, MeasuredFramesTakeTheirBoxesFromThePainter) {
   s = loadSprite(src);
   EXPECT_EQ(values(s->m_frameRects), (std::vector<int32_t>{0, 0, 300, 10, 1, -1, 300, 10}));
   EXPECT_EQ(s->getFrameWidth(1), 300);
+  ASprite::setFrameMeasurer(painter);
 }
 
 TEST_F(SpriteTest, DataThatBreakTheRulesFailToLoad) {
@@ -387,4 +423,30 @@ TEST_F(SpriteTest, SpritesSurviveCollections) {
   EXPECT_EQ(work(9)[8], 0xFF100009u);
   app->m_objectManager->gc(4);
   EXPECT_EQ(values(ASprite::s_transformRotate)[0], 4);
+}
+
+TEST(SpriteWriter, RefusesWhatTheLoaderCannotRead) {
+  SpriteSource s;
+  s.modules = {SpriteModule::image(300, 1)};  // needs flag 0x10
+  EXPECT_THROW(writeSprite(s), std::invalid_argument);
+  s.flags = 0x10;
+  EXPECT_NO_THROW(writeSprite(s));
+  s.frameModules = {{1024, 0, 0, 0}};
+  EXPECT_THROW(writeSprite(s), std::invalid_argument);
+  s.frameModules = {{0, 200, 0, 0}};  // needs flag 0x400
+  EXPECT_THROW(writeSprite(s), std::invalid_argument);
+  s.frameModules.clear();
+  s.flags |= 0x1000000;
+  s.palettes.palettes = {{0xFF000000}, {0xFF000000, 0xFF000000}};
+  s.palettes.moduleData = {{}};
+  EXPECT_THROW(writeSprite(s), std::invalid_argument);
+  s.palettes.palettes = {{0xFF000000}};
+  s.palettes.moduleData = {std::vector<uint8_t>(0x8000)};  // needs flag 0x80
+  EXPECT_THROW(writeSprite(s), std::invalid_argument);
+  EXPECT_THROW(encodePixels(0x1600, {16}), std::invalid_argument);
+  EXPECT_THROW(encodePixels(0xA256, {1, 2}, 16, {0xFF}), std::invalid_argument);
+  EXPECT_THROW(encodePixels(0x1234, {1}), std::invalid_argument);
+  // An opaque colour that would read as the 0x6505 key stays off it.
+  EXPECT_EQ(encodePaletteColour(0x6505, 0xFFFF00FF), (std::vector<uint8_t>{0x1E, 0xF8}));
+  EXPECT_EQ(encodePaletteColour(0x6505, 0x00123456), (std::vector<uint8_t>{0x1F, 0xF8}));
 }

@@ -3,7 +3,6 @@
 // thread of the child. Each run reports its failed checks and how often
 // the teardown ran on its standard error.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/png_fixture.h"
 #include "platform/font.h"
 #include "platform/shell.h"
 #include "platform/video.h"
@@ -439,24 +439,6 @@ TEST(ProgramRun, ASecondStartBringsTheFirstToTheFrontAndEndsWithZero) {
 }
 
 // --------------------------------------------------------- frame PNG
-
-struct PngImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool readPng(const std::string& path, PngImage* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
 
 struct FrameCase {
   int screenW, screenH;

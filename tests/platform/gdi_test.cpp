@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/region.h"
+#include "png_fixture.h"
 #include "video_fixture.h"
 
 using namespace plat;
@@ -249,25 +249,7 @@ TEST(Gdi, Rgb565ConversionsKeepTopBitsAndExpandByRepeating) {
 
 // --- Frame capture ---
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool readPng(const std::string& path, Png* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
-
-void expectColour(const Png& png, int x, int y, int r, int g, int b) {
+void expectColour(const PngImage& png, int x, int y, int r, int g, int b) {
   const uint8_t* p = png.at(x, y);
   EXPECT_EQ(p[0], r) << "at " << x << "," << y;
   EXPECT_EQ(p[1], g) << "at " << x << "," << y;
@@ -288,7 +270,7 @@ TEST_F(GdiTest, PresentedFrameIsWrittenUprightAsPng) {
 
   const std::string path = m_dir + "/frame.png";
   ASSERT_TRUE(writeFramePng(path.c_str()));
-  Png png;
+  PngImage png;
   ASSERT_TRUE(readPng(path, &png));
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 480);
@@ -324,7 +306,7 @@ TEST_F(GdiTest, SmallScreenStretchesTheBufferDown) {
     for (int x = 0; x < 240; x += 11) ASSERT_EQ(s[y * 240 + x], (x + y) % 2 ? 0xFFFF : 0);
   const std::string path = m_dir + "/small.png";
   ASSERT_TRUE(writeFramePng(path.c_str()));
-  Png png;
+  PngImage png;
   ASSERT_TRUE(readPng(path, &png));
   EXPECT_EQ(png.width, 320);
   EXPECT_EQ(png.height, 240);

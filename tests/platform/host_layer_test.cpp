@@ -181,7 +181,10 @@ TEST(HostLayer, ATerminalStopAndContinueReachThePowerQueue) {
     MSGQUEUEOPTIONS o = queueOptions();
     HANDLE q = CreateMsgQueue(nullptr, &o);
     RequestPowerNotifications(q, PBT_TRANSITION);
-    raise(SIGTSTP);  // stops here until continued
+    // Stops here until continued. SIGSTOP rather than the terminal's
+    // SIGTSTP: the kernel discards SIGTSTP in a process group without a
+    // controlling shell (as under CI), and the layer sees only the SIGCONT.
+    raise(SIGSTOP);
     std::vector<DWORD> states = readStates(q);
     _exit(states == std::vector<DWORD>{POWER_STATE_SUSPEND, POWER_STATE_ON} ? 0 : 1);
   }

@@ -1,0 +1,46 @@
+// The runtime a fuzz target runs against: one Application for the whole
+// run, made in the target's LLVMFuzzerInitialize.
+#pragma once
+#include <cstdlib>
+
+#include "runtime/application.h"
+#include "runtime/array.h"
+
+namespace fuzz {
+
+// The Application lies in the low region, which the leak checker does not
+// scan: what it owns is kept reachable from here.
+struct OwnedRecords {
+  void* volatile objectManager;
+  void* volatile objectHeap;
+  void* volatile dataHeap;
+};
+inline OwnedRecords g_owned;
+
+// Creates the Application and keeps what it owns reachable; null when it
+// cannot be made.
+inline Application* startRuntime() {
+  Application* app = ApplicationImpl::getInstance()->createApplication();
+  if (app) {
+    g_owned.objectManager = app->m_objectManager;
+    g_owned.objectHeap = app->m_objectHeap;
+    g_owned.dataHeap = app->m_dataHeap;
+  }
+  return app;
+}
+
+// Closes the runtime at exit, so that the leak check sees only real leaks.
+inline void closeRuntimeAtExit() {
+  std::atexit([] { ApplicationImpl::getInstance()->destroyApplication(); });
+}
+
+// A constant pool's strings are uncollectable while it stands; before a
+// pool is dropped they are handed back to the collector, as the shutdown
+// collection would.
+inline void handBackPoolStrings(ObjectArray* pool) {
+  if (pool && pool->m_data)
+    for (jint i = 0; i < pool->m_length; ++i)
+      if (Object* s = pool->get(i)) s->m_collectable = 1;
+}
+
+}  // namespace fuzz
