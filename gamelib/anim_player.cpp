@@ -196,6 +196,7 @@ void VXLibPlayer::render() {
 void VXLibPlayer::clinit() {
   s_animTimeUnit = 62;
   VXLibPlayerSound::clinitDefaults();
+  VXLibPlayerTiles::clinitDefaults();
 }
 
 void VXLibPlayer::clearStatics() { s_animTimeUnit = 0; }

@@ -14,13 +14,14 @@
 // is advanced per call. Game thread only.
 #pragma once
 #include "gamelib/sound.h"
+#include "gamelib/tiles.h"
 #include "runtime/interfaces.h"
 #include "runtime/object.h"
 #include "runtime/types.h"
 
 class Bsprite;
 
-class VXLibPlayer : public Object, public java_lang_Runnable, public VXLibPlayerSound {
+class VXLibPlayer : public Object, public java_lang_Runnable, public VXLibPlayerSound, public VXLibPlayerTiles {
  public:
   static constexpr jint kClassId = kClass_VXLibPlayer;
   // The effect bits every render clears (effects 5, 6, 7, 8, 10 and 11).

@@ -16,6 +16,7 @@
 #include "gamelib/screen_draw.h"
 #include "gamelib/sprite.h"
 #include "platform/log.h"
+#include "runtime/thread_state.h"
 #include "runtime/translated.h"
 
 using Graphics = javax_microedition_lcdui_Graphics;
@@ -62,9 +63,14 @@ Object* cacheEntry(ObjectArray* cache, jint palette, jint module) {
 // of reads runs only when one of them was taken (the common path stays
 // free of it).
 thread_local bool t_checkedRead = false;
+// a[i] is an element of a table of the expected type.
+template <class A>
+bool holds(A* a, jint i) {
+  return a && a->m_data && uint32_t(i) < uint32_t(a->m_length) && a->classId() == A::kClassId;
+}
 template <class A>
 bool inRange(A* a, jint i) {
-  if (a && a->m_data && uint32_t(i) < uint32_t(a->m_length) && a->classId() == A::kClassId) [[likely]]
+  if (holds(a, i)) [[likely]]
     return true;
   t_checkedRead = true;
   return false;
@@ -112,8 +118,48 @@ jint greyed(jint colour) {
 
 jint withAlpha(jint colour, jint alpha) { return jint((uint32_t(colour) & 0xFFFFFFu) | uint32_t(alpha) << 24); }
 
+// The common case of Bsprite::paintImageModule, for an unscaled module:
+// no stamp to check, and the module either skipped (empty, outside the
+// clip, no image data) or drawn from its cached image without RGB caching
+// or the effect pipeline. Returns false, having changed nothing, when
+// paintImageModule must run in full.
+inline bool paintCachedImage(Bsprite* s, Graphics* g, jint module, jint x, jint y, jint t, jint W, jint H) {
+  if (s->m_currentPalette == s->m_stampPalette && !isNullRef(s->m_moduleStamps)) return false;
+  if (W <= 0 || H <= 0) return true;
+  const int64_t cx = g->getClipX(), cy = g->getClipY();
+  const int64_t cw = g->getClipWidth(), ch = g->getClipHeight();
+  if (x + int64_t(W) < cx || y + int64_t(H) < cy || x >= cx + cw || y >= cy + ch) return true;
+  if (!(s->m_flags & (Bsprite::kFlagImages | Bsprite::kFlagPixelData))) return true;
+  if (s->m_cacheFlags & 1) return false;
+  auto* img = static_cast<Image*>(cacheEntry(s->m_imageCache, s->m_currentPalette, module));
+  if (!img || img->classId() != kClass_javax_microedition_lcdui_Image || pipelineActive()) return false;
+  const jint code = lookup(ASprite::s_transformToMidp, kToMidp, t);
+  if (code != 0)
+    g->drawRegion(img, 0, 0, img->m_width, img->m_height, code, x, y, 0);
+  else
+    g->drawImage(img, x, y, 0);
+  return true;
+}
+
 // Bsprite::paintModule's body: the turn onto the portrait screen.
 void paintModuleTurned(Bsprite* sprite, Graphics* g, jint module, jint x, jint y, jint t) {
+  // The common case, an image module whose tables hold it, painted with no
+  // remap table, measuring or scale effect: its size and kind are read once
+  // here and the image path is entered directly, as paintModuleOnScreen
+  // would after the same reads.
+  if (sprite->m_currentRemap < 0 && !isNullRef(g) && ASprite::s_measureMode != 1 &&
+      !effectOn(cGameEffects::kEffectScale) && holds(sprite->m_moduleKind, module) &&
+      holds(sprite->m_moduleWidth, module) && holds(sprite->m_moduleHeight, module) &&
+      (*sprite->m_moduleKind)[module] == Bsprite::kImage) [[likely]] {
+    const jint w = jint((*sprite->m_moduleWidth)[module]) & 0xFFFF;
+    const jint h = jint((*sprite->m_moduleHeight)[module]) & 0xFFFF;
+    const jint turned = lookup(ASprite::s_transformRotate, kRotate, t);
+    const jint W = (turned & 4) ? h : w, H = (turned & 4) ? w : h;
+    const jint screenX = wrapSub(wrapSub(kSpriteScreenTurn, (t & 4) ? w : h), y);
+    if (!paintCachedImage(sprite, g, module, screenX, x, turned, W, H))
+      sprite->paintImageModule(g, module, screenX, x, turned, w, h, W, H, -1);
+    return;
+  }
   const jint e = (t & 4) ? u16(sprite->m_moduleWidth, module) : u16(sprite->m_moduleHeight, module);
   CHECK_READS(1);
   sprite->paintModuleOnScreen(g, module, wrapSub(wrapSub(kSpriteScreenTurn, e), y), x,
@@ -259,8 +305,13 @@ void Bsprite::paintImageModule(Graphics* g, jint module, jint x, jint y, jint t,
 
   auto* img = static_cast<Image*>(cacheEntry(m_imageCache, m_currentPalette, module));
   if (img && img->classId() != kClass_javax_microedition_lcdui_Image) img = nullptr;
-  auto* rgb = static_cast<IntArray*>(cacheEntry(m_rgbCache, m_currentPalette, module));
-  if (rgb && rgb->classId() != kClass_IntArray) rgb = nullptr;
+  // The RGB entry is looked up only where it is used: RGB caching, or no
+  // cached image.
+  IntArray* rgb = nullptr;
+  if ((m_cacheFlags & 1) || !img) {
+    rgb = static_cast<IntArray*>(cacheEntry(m_rgbCache, m_currentPalette, module));
+    if (rgb && rgb->classId() != kClass_IntArray) rgb = nullptr;
+  }
   const bool effects = pipelineActive();
 
   // Draws a pixel block (the module's, or the pipeline's output) with the
@@ -368,9 +419,15 @@ void Bsprite::paintFrameModule(Graphics* g, jint frame, jint fm, jint x, jint y,
 void Bsprite::paintFrame(Graphics* g, jint frame, jint x, jint y, jint flags, jint, jint) {
   const jint count = u8(m_frameModuleCount, frame);
   CHECK_READS(1);
+  // CHECK_PENDING(2) after every module, with the thread's state looked up
+  // once for the frame.
+  ThreadState* thread = currentThreadState();
   for (jint fm = 0; fm < count; ++fm) {
     paintFrameModule(g, frame, fm, x, y, flags);
-    CHECK_PENDING(2);
+    if (thread->m_pendingException) [[unlikely]] {
+      thread->m_exceptionPosition = 2;
+      return;
+    }
   }
 }
 

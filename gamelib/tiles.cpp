@@ -119,7 +119,7 @@ void drawCell(Graphics* g, Bsprite* sprite, jint value, jint flags, jint x, jint
     if (value >= sprite->getFrameCount()) return;
     sprite->paintFrame(g, value, wrapAdd(x, (flags & 1) ? tileWidth() : 0), wrapAdd(y, (flags & 2) ? tileHeight() : 0),
                        flags);
-  } else {
+  } else if (value < sprite->m_moduleCount) {
     sprite->paintModule(g, value, x, y, flags);
   }
 }
@@ -133,9 +133,10 @@ void drawOverlay(Graphics* g, jint layer, int64_t index, jint flags, jint x, jin
   auto* sprite = static_cast<Bsprite*>(elementAt(T::s_tileLayerSprites, source));
   if (value == T::kEmptyCell || !sprite) return;
   if (sprite->getFrameCount() > 0) {
-    if (value >= sprite->getFrameCount()) return;
+    if (value >= sprite->getFrameCount() || (Array::get8(sprite->m_frameModuleCount, value) & 0xFF) == 0) return;
     value = sprite->getFrameModuleId(value, 0);
   }
+  if (value >= sprite->m_moduleCount) return;
   if (T::s_overlayMode == 1)
     sprite->paintModule(g, value, x, y, flags);
   else if (T::s_overlayMode == 2 || T::s_overlayMode == 3)
@@ -532,7 +533,7 @@ void T::drawTileAt(Graphics* g, jint layer, jint x, jint y) {
     if (value >= sprite->getFrameCount()) return;
     sprite->paintFrame(g, value, wrapAdd(px, (flags & 1) ? kFixedTileSize : 0),
                        wrapAdd(py, (flags & 2) ? kFixedTileSize : 0), flags);
-  } else {
+  } else if (value < sprite->m_moduleCount) {
     sprite->paintModule(g, value, px, py, flags);
   }
 }

@@ -39,6 +39,9 @@ class AnimPlayerTest : public SpriteTest {
 
 TEST_F(AnimPlayerTest, ClassInitialiserAndConstructors) {
   EXPECT_EQ(VXLibPlayer::s_animTimeUnit, 62);
+  // The same step gives the tile layers their defaults.
+  EXPECT_EQ(VXLibPlayer::s_tileLayerCount, 5);
+  EXPECT_EQ(VXLibPlayer::s_overlayTarget, -1);
   VXLibPlayer* p = VXLibPlayer::create();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->m_anim, -1);

@@ -341,7 +341,7 @@ TEST_F(EffectsTest, BlendWalksApplyAllEightTransforms) {
     std::vector<uint32_t> expected(sw * sh);
     for (jint y = 0; y < sh; ++y)
       for (jint x = 0; x < sw; ++x) {
-        jint rx, ry;
+        jint rx = 0, ry = 0;
         place(t, x, y, &rx, &ry);
         expected[ry * rw + rx] = uint32_t(y * sw + x + 1);
       }

@@ -5,6 +5,7 @@
 #include "gamelib/sprite.h"
 #include "gamelib/sprite_fixture.h"
 #include "gamelib/sprite_paint.h"
+#include "tools/charmap_writer.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ TEST_F(SpriteTextTest, CharacterMapBucketsAndRuns) {
   EXPECT_EQ(font->m_spaceWidth, 3);
   EXPECT_EQ(font->m_lineHeight, 8);
 
+  // The content kit writes the same layout.
+  EXPECT_EQ(writeCharMap({{'b', 10}, {'a', 11}, {'d', 12}}, 2),
+            (std::vector<int16_t>{2, 'b', 10, 'a', 11, 0, 1, 'd', 12}));
   ShortArray* map = ShortArray::create(9);
   const jshort values[] = {2, 'b', 10, 'a', 11, 0, 1, 'd', 12};
   for (jint i = 0; i < 9; ++i) (*map)[i] = values[i];
