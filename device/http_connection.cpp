@@ -10,6 +10,7 @@
 #include "classlib/io_stream.h"
 #include "classlib/string.h"
 #include "classlib/throwable.h"
+#include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -40,7 +41,9 @@ constexpr plat::COLORREF kWhite = 0xFFFFFF;
 constexpr plat::COLORREF kRed = 0x0000FF;
 
 std::mutex g_dotsLock;
-plat::ThreadHandle* g_dotsThread = nullptr;
+// Every dots thread that may still run; finished ones are closed when the
+// next one starts.
+std::vector<plat::ThreadHandle*> g_dotsThreads;
 
 uint32_t dotsThread(void* arg) {
   std::unique_ptr<std::shared_ptr<DotsParams>> holder(static_cast<std::shared_ptr<DotsParams>*>(arg));
@@ -75,9 +78,13 @@ std::shared_ptr<DotsParams> startDots(int x, int y) {
   }
   plat::resumeThread(t);
   std::lock_guard<std::mutex> g(g_dotsLock);
-  // The thread before is not waited for: it ends at its next wake-up.
-  if (g_dotsThread) plat::closeThread(g_dotsThread);
-  g_dotsThread = t;
+  // The threads before are not waited for: each ends at its next wake-up.
+  std::erase_if(g_dotsThreads, [](plat::ThreadHandle* old) {
+    if (!plat::joinThread(old, 0)) return false;
+    plat::closeThread(old);
+    return true;
+  });
+  g_dotsThreads.push_back(t);
   return params;
 }
 
@@ -91,7 +98,14 @@ String* newString(const std::u16string& s) {
 
 bool HttpConnectionImpl::waitForDotsThread(uint32_t ms) {
   std::lock_guard<std::mutex> g(g_dotsLock);
-  return !g_dotsThread || plat::joinThread(g_dotsThread, ms);
+  const uint32_t start = plat::GetTickCount();
+  while (!g_dotsThreads.empty()) {
+    const uint32_t spent = plat::GetTickCount() - start;
+    if (!plat::joinThread(g_dotsThreads.back(), spent < ms ? ms - spent : 0)) return false;
+    plat::closeThread(g_dotsThreads.back());
+    g_dotsThreads.pop_back();
+  }
+  return true;
 }
 
 // ------------------------------------------------------------ lifecycle

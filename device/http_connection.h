@@ -111,8 +111,8 @@ class HttpConnectionImpl : public Object,
   // as failures of later operations); null when the heap is exhausted.
   static HttpConnectionImpl* create(String* url, jint mode, jboolean timeouts);
 
-  // The dots thread of the last request: waits up to ms for it to end
-  // (tests; a request itself never waits for it).
+  // The dots threads of the requests so far: waits up to ms for all to end
+  // (tests; a request itself never waits for them).
   static bool waitForDotsThread(uint32_t ms);
 
  private:

@@ -377,6 +377,11 @@ class Bsprite : public ASprite {
   // The work buffer holding the module's w x h pixels row by row, or null
   // when the module has no data or decoding failed.
   IntArray* decodeModule(jint module);
+  // pixels when it holds exactly count elements, else a new array of its
+  // first count: an image's pixel type is chosen from every element it is
+  // given, so what earlier modules left in the work buffer must not count.
+  // Null when the copy cannot be had.
+  static IntArray* ownModulePixels(IntArray* pixels, int64_t count);
 
   // ------------------------------------------------- caches (sprite_cache.cpp)
   // The active cache (RGB or image mode), created when absent.

@@ -110,17 +110,19 @@ void Bsprite::storeModuleImage(IntArray* pixels, jint w, jint h, jint palette, j
     for (int64_t i = 0; i < n && !processAlpha; ++i)
       if ((p[i] >> 24) != 0xFF) processAlpha = 1;
   }
-  IntArray* source = pixels;
-  if (processAlpha && pixels->m_length > n) {
-    // The image's pixel type is chosen from every element it is given:
-    // only the module's own pixels may count, not what earlier modules
-    // left in the rest of the work buffer.
-    source = IntArray::create(jint(n));
-    if (!source) return;
-    DataHeapPin pin;
-    memcpy(source->elements(), pixels->elements(), size_t(n) * sizeof(jint));
-  }
+  IntArray* source = processAlpha ? ownModulePixels(pixels, n) : pixels;
+  if (!source) return;
   element->set(module, javax_microedition_lcdui_Image::createRGBImage(source, w, h, processAlpha));
+}
+
+IntArray* Bsprite::ownModulePixels(IntArray* pixels, int64_t count) {
+  if (count < 0 || count > pixels->m_length) return nullptr;
+  if (pixels->m_length == count) return pixels;
+  IntArray* own = IntArray::create(jint(count));
+  if (!own) return nullptr;
+  DataHeapPin pin;
+  memcpy(own->elements(), pixels->elements(), size_t(count) * sizeof(jint));
+  return own;
 }
 
 void Bsprite::clearImageCaches() {

@@ -366,7 +366,9 @@ void Bsprite::paintImageModule(Graphics* g, jint module, jint x, jint y, jint t,
   // effects are applied to it when it is drawn, so the cached image never
   // keeps one paint's effect output.
   ensurePaletteCache(m_currentPalette);
-  img = Image::createRGBImage(rgb, w, h, m_hasTransparency);
+  IntArray* own = m_hasTransparency ? ownModulePixels(rgb, int64_t(w) * h) : rgb;
+  if (!own) return;
+  img = Image::createRGBImage(own, w, h, m_hasTransparency);
   if (!img) return;
   cacheModuleImage(module, img);
   drawImage(img);
