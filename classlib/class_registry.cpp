@@ -12,6 +12,7 @@
 #include "device/image.h"
 #include "device/media.h"
 #include "device/rms.h"
+#include "gamelib/cgame_shared.h"
 #include "gamelib/effects.h"
 #include "gamelib/sound.h"
 #include "gamelib/sprite.h"
@@ -40,6 +41,7 @@ void registerClasses() {
   registerSpriteClasses();
   registerSpritePaintClasses();
   registerEffectsClasses();
+  registerGameStaticsGroups();
   registerTextPackClasses();
   registerTileClasses();
 }

@@ -1,6 +1,9 @@
 #include "gamelib/cgame_shared.h"
 
+#include "gamelib/keys.h"
+#include "gamelib/maths.h"
 #include "runtime/object.h"
+#include "runtime/statics.h"
 
 javax_microedition_lcdui_Graphics* cGameShared::s_graphics = nullptr;
 jlong cGameShared::s_currentTime = 0;
@@ -31,4 +34,10 @@ Object** const* cGameShared::staticRoots(int* count) {
   };
   *count = static_cast<int>(sizeof(kRoots) / sizeof(kRoots[0]));
   return kRoots;
+}
+
+void registerGameStaticsGroups() {
+  registerStaticFieldGroup({"cGameShared", cGameShared::staticRoots, cGameShared::clearStatics});
+  registerStaticFieldGroup({"cGameKeys", cGameKeys::staticRoots, cGameKeys::clearStatics});
+  registerStaticFieldGroup({"cGameMaths", cGameMaths::staticRoots, cGameMaths::clearStatics});
 }

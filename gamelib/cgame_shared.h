@@ -42,3 +42,7 @@ struct cGameShared {
   // table. Call it in its own statement before using count.
   static Object** const* staticRoots(int* count);
 };
+
+// Registers the statics groups of cGameShared, cGameKeys and cGameMaths
+// (emptied at each start, their references rooted for the collector).
+void registerGameStaticsGroups();

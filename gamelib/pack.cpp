@@ -391,11 +391,9 @@ jint cGamePacks::readPackByte() {
   return c;
 }
 
-jint cGamePacks::readPackBytes(ByteArray* buffer, jint offset, jint length) {
-  if (length <= 0) return 0;
-  if (!checkByteRange(buffer, offset, length)) return 0;
-  java_io_InputStream* in = s_packStream;
-  if (!nullCheck(in)) return 0;
+// Reads into buffer[offset .. offset + length) until it is full, the
+// stream ends or raises (the exception is taken); the bytes read.
+static jint readUntilFullOrEnd(java_io_InputStream* in, ByteArray* buffer, jint offset, jint length) {
   jint done = 0;
   while (done < length) {
     jint got = in->readRange(buffer, offset + done, length - done);
@@ -406,6 +404,15 @@ jint cGamePacks::readPackBytes(ByteArray* buffer, jint offset, jint length) {
     if (got < 1) break;
     done += got;
   }
+  return done;
+}
+
+jint cGamePacks::readPackBytes(ByteArray* buffer, jint offset, jint length) {
+  if (length <= 0) return 0;
+  if (!checkByteRange(buffer, offset, length)) return 0;
+  java_io_InputStream* in = s_packStream;
+  if (!nullCheck(in)) return 0;
+  jint done = readUntilFullOrEnd(in, buffer, offset, length);
   s_packPosition += done;
   return done;
 }
@@ -592,16 +599,7 @@ jint cGamePacks::readStreamFully(java_io_InputStream* in, ByteArray* buffer, jin
   if (length <= 0) return 0;
   if (!checkByteRange(buffer, offset, length)) return 0;
   if (!nullCheck(in)) return 0;
-  jint done = 0;
-  while (done < length) {
-    jint got = in->readRange(buffer, offset + done, length - done);
-    if (pending()) {
-      takeException();
-      break;
-    }
-    if (got < 1) break;
-    done += got;
-  }
+  jint done = readUntilFullOrEnd(in, buffer, offset, length);
   s_streamBytesRead += done;
   return done;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "classlib/io_stream.h"
+#include "fixtures/sound_bytes.h"
 #include "classlib/library_fixture.h"
 #include "device/media_clip.h"
 #include "device/media_graph_player.h"
@@ -34,19 +35,14 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using plat::audioRenderForTest;
 
-const fs::path kOggFixture = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "tone.ogg";
+const fs::path kOggFixture = sound_bytes::oggFixturePath();
 
 // ------------------------------------------------------------ WAV files
 
-void le16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void le32(Bytes& b, uint32_t v) {
-  le16(b, v & 0xFFFF);
-  le16(b, v >> 16);
-}
-void tag(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+using sound_bytes::le16;
+using sound_bytes::le32;
+using sound_bytes::midi;
+using sound_bytes::tag;
 
 struct WavSpec {
   uint16_t formatTag = 1;
@@ -102,43 +98,6 @@ Bytes ramp(int frames, int16_t value = 1000) {
 
 // ----------------------------------------------------------- MIDI files
 
-void be32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
-void be16(Bytes& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-
-// A format-0 file: at 5 ms per tick (division 96, 480000 us a quarter) a
-// chord held for noteTicks, the track ending at endTicks.
-Bytes midi(uint32_t noteTicks, uint32_t endTicks) {
-  Bytes body = {0x00, 0xFF, 0x51, 0x03, 0x07, 0x53, 0x00,  // tempo 480000
-                0x00, 0xC0, 0x00, 0x00, 0x90, 60, 110, 0x00, 0x90, 64, 110};
-  auto varLen = [&](uint32_t v) {
-    uint8_t g[4];
-    int n = 0;
-    do {
-      g[n++] = uint8_t(v & 0x7F);
-      v >>= 7;
-    } while (v && n < 4);
-    while (n-- > 0) body.push_back(uint8_t(g[n] | (n ? 0x80 : 0)));
-  };
-  varLen(noteTicks);
-  body.insert(body.end(), {0x80, 60, 0, 0x00, 0x80, 64, 0});
-  varLen(endTicks - noteTicks);
-  body.insert(body.end(), {0xFF, 0x2F, 0x00});
-  Bytes f;
-  tag(f, "MThd");
-  be32(f, 6);
-  be16(f, 0);
-  be16(f, 1);
-  be16(f, 96);
-  tag(f, "MTrk");
-  be32(f, uint32_t(body.size()));
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
-}
 
 Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

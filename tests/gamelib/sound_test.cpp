@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "classlib/library_fixture.h"
+#include "fixtures/sound_bytes.h"
 #include "device/media.h"
 #include "device/media_wave.h"
 #include "gamelib/cgame_shared.h"
@@ -34,23 +35,10 @@ constexpr jint kWav = 0;
 constexpr jint kOgg = 1;
 constexpr jint kMidi = 2;
 
-void le16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void le32(Bytes& b, uint32_t v) {
-  le16(b, v & 0xFFFF);
-  le16(b, v >> 16);
-}
-void be16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void be32(Bytes& b, uint32_t v) {
-  be16(b, v >> 16);
-  be16(b, v & 0xFFFF);
-}
-void tag(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+using sound_bytes::le16;
+using sound_bytes::le32;
+using sound_bytes::oggTone;
+using sound_bytes::tag;
 
 // A 16-bit mono WAV at the device rate, frames long, every sample value.
 Bytes wav(int frames, int16_t value = 8000) {
@@ -73,27 +61,7 @@ Bytes wav(int frames, int16_t value = 8000) {
 }
 
 // A format-0 MIDI file: a chord of 20 ticks at 5 ms a tick (100 ms).
-Bytes midi() {
-  Bytes body = {0x00, 0xFF, 0x51, 0x03, 0x07, 0x53, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x90, 60,
-                110,  0x00, 0x90, 64,   110,  20,   0x80, 60,   0,    0x00, 0x80, 64,   0,
-                0x00, 0xFF, 0x2F, 0x00};
-  Bytes f;
-  tag(f, "MThd");
-  be32(f, 6);
-  be16(f, 0);
-  be16(f, 1);
-  be16(f, 96);
-  tag(f, "MTrk");
-  be32(f, uint32_t(body.size()));
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
-}
-
-Bytes oggTone() {
-  fs::path p = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "tone.ogg";
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes midi() { return sound_bytes::midi(20, 20); }
 
 struct Command {
   jint type, sound, priority;
