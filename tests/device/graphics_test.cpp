@@ -17,7 +17,7 @@ namespace {
 constexpr uint16_t kBack = 0x0001;
 constexpr uint16_t kWhite = 0xFFFF;
 
-// The spec table of drawRegion: where source offset (sx, sy) of a w x h
+// The placement table of drawRegion: where source offset (sx, sy) of a w x h
 // region lands in the destination box.
 void mapOffset(int t, int w, int h, int sx, int sy, int* ox, int* oy) {
   switch (t) {
