@@ -6,8 +6,6 @@
 // the file, null otherwise; nothing may stay pending.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,8 +13,6 @@
 #include "classlib/io_stream.h"
 #include "classlib/string.h"
 #include "fuzz/fuzz_runtime.h"
-#include "platform/paths.h"
-#include "platform/tempdir.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/exceptions.h"
@@ -62,12 +58,8 @@ void release() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!freopen("/dev/null", "w", stdout)) return 1;
-  const std::string base = plat::tempFolder();
-  if (base.empty()) return 1;
-  const std::string folder = base + "/fuzz-archive";
-  std::filesystem::create_directories(folder);
-  plat::setInstallFolder(folder);
+  const std::string folder = fuzz::quietInstallFolder("archive");
+  if (folder.empty()) return 1;
   g_archive = folder + "/data.bar";
   g_app = fuzz::startRuntime();
   return g_app ? 0 : 1;

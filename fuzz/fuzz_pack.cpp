@@ -8,8 +8,6 @@
 // Nothing may stay pending, and an entry read must agree with its seek.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,8 +15,6 @@
 #include "classlib/string.h"
 #include "fuzz/fuzz_runtime.h"
 #include "gamelib/pack.h"
-#include "platform/paths.h"
-#include "platform/tempdir.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/exceptions.h"
@@ -46,12 +42,8 @@ void checkNothingPending() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!freopen("/dev/null", "w", stdout)) return 1;
-  const std::string base = plat::tempFolder();
-  if (base.empty()) return 1;
-  const std::string folder = base + "/fuzz-pack";
-  std::filesystem::create_directories(folder);
-  plat::setInstallFolder(folder);
+  const std::string folder = fuzz::quietInstallFolder("pack");
+  if (folder.empty()) return 1;
   g_archive = folder + "/data.bar";
   std::vector<std::string> strings(279, "#");
   strings[1] = "";

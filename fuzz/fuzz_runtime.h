@@ -1,9 +1,14 @@
 // The runtime a fuzz target runs against: one Application for the whole
 // run, made in the target's LLVMFuzzerInitialize.
 #pragma once
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "runtime/application.h"
+#include "platform/paths.h"
+#include "platform/tempdir.h"
 #include "runtime/array.h"
 
 namespace fuzz {
@@ -27,6 +32,19 @@ inline Application* startRuntime() {
     g_owned.dataHeap = app->m_dataHeap;
   }
   return app;
+}
+
+// Silences the log (standard output) and makes "fuzz-<name>" in the
+// private temporary folder the install folder; its path, or "" when there
+// is no temporary folder.
+inline std::string quietInstallFolder(const char* name) {
+  if (!std::freopen("/dev/null", "w", stdout)) return std::string();
+  const std::string base = plat::tempFolder();
+  if (base.empty()) return std::string();
+  const std::string folder = base + "/fuzz-" + name;
+  std::filesystem::create_directories(folder);
+  plat::setInstallFolder(folder);
+  return folder;
 }
 
 // Closes the runtime at exit, so that the leak check sees only real leaks.

@@ -4,9 +4,7 @@
 // errors of lookups outside the pack, and a failed load must leave no pack.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,8 +13,6 @@
 #include "classlib/string.h"
 #include "fuzz/fuzz_runtime.h"
 #include "gamelib/text_pack.h"
-#include "platform/paths.h"
-#include "platform/tempdir.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/exceptions.h"
@@ -36,12 +32,8 @@ void checkNothingPending() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!freopen("/dev/null", "w", stdout)) return 1;
-  const std::string base = plat::tempFolder();
-  if (base.empty()) return 1;
-  const std::string folder = base + "/fuzz-textpack";
-  std::filesystem::create_directories(folder);
-  plat::setInstallFolder(folder);
+  const std::string folder = fuzz::quietInstallFolder("textpack");
+  if (folder.empty()) return 1;
   std::vector<std::string> strings(279, "#");
   strings[1] = "";
   strings[13] = "0";

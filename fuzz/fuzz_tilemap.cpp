@@ -6,9 +6,7 @@
 // positions, queried and drawn tile by tile. Nothing may stay pending.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,8 +17,6 @@
 #include "gamelib/cgame_shared.h"
 #include "gamelib/sprite.h"
 #include "gamelib/tiles.h"
-#include "platform/paths.h"
-#include "platform/tempdir.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/exceptions.h"
@@ -48,12 +44,8 @@ ByteArray* bytesOf(const uint8_t* p, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!freopen("/dev/null", "w", stdout)) return 1;
-  const std::string base = plat::tempFolder();
-  if (base.empty()) return 1;
-  const std::string folder = base + "/fuzz-tilemap";
-  std::filesystem::create_directories(folder);
-  plat::setInstallFolder(folder);
+  const std::string folder = fuzz::quietInstallFolder("tilemap");
+  if (folder.empty()) return 1;
   std::vector<std::string> strings(279, "#");
   strings[1] = "";
   strings[45] = "UTF-8";

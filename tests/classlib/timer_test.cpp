@@ -316,7 +316,11 @@ TEST_F(TimerTest, SchedulingATaskTwiceRaisesAndTheTimerKeepsWorking) {
 
 TEST_F(TimerTest, CancelledTaskIsDroppedWithoutRunning) {
   java_util_Timer* timer = newTimer();
-  Runs cancelled, after;
+  Runs busy, cancelled, after;
+  // The timer thread is kept inside a long run, so it cannot meet the
+  // cancelled task between the cancel and the queue check.
+  timer->scheduleDelay(recordingTask(&busy, 300), 0);
+  ASSERT_TRUE(waitFor([&] { return busy.start[0].load() != 0; }));
   TestTask* c = recordingTask(&cancelled);
   timer->scheduleDelay(c, 80);
   EXPECT_TRUE(c->cancel());
