@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/bench_main.h"
 #include "bench/bench_runtime.h"
 #include "runtime/application.h"
 #include "runtime/array.h"
@@ -105,4 +106,4 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "device/graphics.h"
 #include "device/image.h"
 #include "platform/blit_ref.h"
@@ -136,4 +137,4 @@ BENCHMARK(blitKeyedRef)->Name("blit_keyed.ref");
 BENCHMARK_CAPTURE(blitRot90, ours, kTransRot90)->Name("blit_rot90.ours");
 BENCHMARK_CAPTURE(blitRot90, ref, kTransNone)->Name("blit_rot90.ref");
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "platform/region.h"
 #include "runtime/memory_manager.h"
 
@@ -99,4 +100,4 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

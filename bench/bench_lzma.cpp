@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "gamelib/lzma_decoder.h"
 #include "tools/lzma_writer.h"
 
@@ -140,4 +141,4 @@ bool decodeRef32(const std::vector<uint8_t>& stream, uint8_t* out, uint32_t outL
 BENCHMARK(run<decodeOurs>)->Name("lzma_decode.ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(run<decodeRef32>)->Name("lzma_decode.ref")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

@@ -10,8 +10,8 @@
 
 namespace bench {
 
-// Stands up the runtime as Application::init does, without its log lines:
-// they would land on standard output in the middle of the JSON report.
+// Stands up the runtime as Application::init does, without its start-up
+// log lines (whatever else logs goes to standard error: bench_main.h).
 // ApplicationImpl::destroyApplication closes it again.
 inline Application* startQuietRuntime() {
   auto* app = static_cast<Application*>(plat::lowCalloc(1, sizeof(Application)));

@@ -4,7 +4,8 @@
 //   paint_frame   a frame of 20 cached 16 x 16 image modules painted with
 //                 paintFrame onto the rotated screen (lookups, offsets,
 //                 transforms, clip test) / the same 20 images drawn with
-//                 drawRegion (transform 5) at the same screen positions
+//                 drawRegion (transform 5) at the same screen positions.
+//                 Limit: ours / ref at most 1.3.
 //
 // The frame is painted at positions that walk over the screen.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_runtime.h"
 #include "device/graphics.h"
 #include "device/image.h"
@@ -108,4 +110,4 @@ void paintFrameRef(benchmark::State& state) {
 BENCHMARK(paintFrameOurs)->Name("paint_frame.ours");
 BENCHMARK(paintFrameRef)->Name("paint_frame.ref");
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "bench/bench_runtime.h"
 #include "classlib/io_data.h"
 #include "classlib/register_strings.h"
@@ -121,4 +122,4 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

@@ -15,15 +15,16 @@
 // has: until then the C library's mutexes skip their atomic operations.
 //
 // One runtime serves every entry: main stands it up before the benchmarks
-// run and tears it down after. Its start-up log lines come first on
-// standard output; for a JSON report without them use
-// --benchmark_out=<file> --benchmark_out_format=json.
+// run and tears it down after. Its start-up and tear-down log lines go to
+// standard error (bench_main.h), so standard output holds the report only.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/bench_main.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/string_buffer.h"
@@ -135,8 +136,11 @@ const bool registered = [] {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args = bench::reserveStdoutForReport(argc, argv);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   ApplicationImpl* impl = ApplicationImpl::getInstance();
   if (!impl->createApplication()) return 1;
   registerStringClasses();
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
   impl->initThreads();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::cout.flush();
   impl->closeThreads();
   impl->destroyApplication();
   return 0;

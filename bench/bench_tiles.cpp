@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_runtime.h"
 #include "device/graphics.h"
 #include "device/image.h"
@@ -181,4 +182,4 @@ void tileLayerPaintRef(benchmark::State& state) {
 BENCHMARK(tileLayerPaintOurs)->Name("tile_layer_paint.ours");
 BENCHMARK(tileLayerPaintRef)->Name("tile_layer_paint.ref");
 
-BENCHMARK_MAIN();
+BENCH_MAIN()

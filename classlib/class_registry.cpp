@@ -12,6 +12,8 @@
 #include "device/image.h"
 #include "device/media.h"
 #include "device/rms.h"
+#include "game/cgame.h"
+#include "game/tables.h"
 #include "gamelib/cgame_shared.h"
 #include "gamelib/effects.h"
 #include "gamelib/sound.h"
@@ -44,4 +46,6 @@ void registerClasses() {
   registerGameStaticsGroups();
   registerTextPackClasses();
   registerTileClasses();
+  registerGameTables();
+  registerGameClasses();
 }

@@ -247,7 +247,6 @@ Object* java_util_Hashtable::remove(Object* key) {
 void java_util_Hashtable::clear() {
   MonitorGuard guard(this);
   ObjectArray* table = m_table;
-  DataHeapPin pin(table != nullptr);
   for (jint i = table ? table->m_length - 1 : -1; i >= 0; --i) table->set(i, nullptr);
   m_count = 0;
 }
@@ -268,9 +267,8 @@ void java_util_Hashtable::rehash() {
   }
   m_threshold = thresholdOf(jint(newCapacity));
   m_table = grown;
-  // Nothing below allocates; the data heap stays locked so that no other
-  // thread's compaction moves either bucket array meanwhile.
-  DataHeapPin pin;
+  // Nothing below allocates or waits, so no compaction moves either bucket
+  // array meanwhile.
   for (jint i = oldCapacity - 1; i >= 0; --i) {
     auto* e = static_cast<java_util_HashtableEntry*>(old->get(i));
     while (e) {

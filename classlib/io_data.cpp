@@ -169,7 +169,6 @@ String* java_io_DataInputStream::readUTF() {
   bool malformed = false;
   {
     // No allocation below until the String: the buffers stay where they are.
-    DataHeapPin pin;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(bytes->elements());
     jchar* out = chars->elements();
     auto continuation = [](uint8_t c) { return (c & 0xC0) == 0x80; };
@@ -293,7 +292,6 @@ void java_io_DataOutputStream::writeUTF(String* s) {
     return;
   }
   {
-    DataHeapPin pin;
     auto* p = reinterpret_cast<uint8_t*>(encoded->elements());
     *p++ = uint8_t(length >> 8);
     *p++ = uint8_t(length);

@@ -26,7 +26,6 @@ jint java_io_InputStream::readRange(ByteArray* b, jint off, jint len) {
     jint c = read();
     CHECK_PENDING(1, n);
     if (c < 0) return n == 0 ? -1 : n;
-    DataHeapPin pin;
     b->elements()[off + n] = int8_t(uint8_t(c));
     ++n;
   }
@@ -113,7 +112,6 @@ jint java_io_ByteArrayInputStream::read() {
   MonitorGuard guard(this);
   // pos may have been left past count by the constructor; never below 0.
   if (m_pos < 0 || m_pos >= m_count || m_count > byteLength(m_buf)) return -1;
-  DataHeapPin pin;
   return uint8_t(m_buf->elements()[m_pos++]);
 }
 
@@ -295,7 +293,6 @@ bool java_io_ByteArrayOutputStream::ensureRoom(jint n) {
 void java_io_ByteArrayOutputStream::write(jint b) {
   MonitorGuard guard(this);
   if (!ensureRoom(1)) return;
-  DataHeapPin pin;
   m_buf->elements()[m_count++] = int8_t(uint8_t(b));
 }
 

@@ -53,11 +53,7 @@ Object* String::initHeader(void* block) { return constructObject<String>(block, 
 String::~String() { releaseStorage(); }
 
 void String::releaseStorage() {
-  if (m_chars && m_chars != m_inline) {
-    // Under the pin: the buffer must not move between the read and the free.
-    DataHeapPin pin;
-    freeBuffer(m_chars);
-  }
+  if (m_chars && m_chars != m_inline) freeBuffer(m_chars);
   m_chars = nullptr;
   m_count = 0;
 }
@@ -101,8 +97,9 @@ jchar String::charAt(jint index) const {
 // ---------------------------------------------------------------- fillers
 //
 // Each filler: reserve the storage (the only allocation), then copy with
-// raw pointers fetched after it; a source that lies in the data heap is
-// read under the pin, since another thread's compaction could move it.
+// raw pointers fetched after it. Another thread's compaction moves nothing
+// while this thread runs between parking points (the data heap compacts
+// only with every other thread stopped at a safe point).
 
 void String::initEmpty() { reserveUnits(0); }
 
@@ -146,7 +143,6 @@ void String::initFromStringBuffer(StringBuffer* buffer) {
   jint n = buffer->m_chars ? buffer->m_length : 0;
   if (!reserveUnits(n) || n == 0) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin(!buffer->isInline());
   // Read after the allocation: the buffer may have moved.
   memcpy(m_chars, buffer->m_chars, size_t(n) * 2);
 }
@@ -175,13 +171,11 @@ void String::initFromCString(const char* text) {
   // allocation below could move it.
   std::string copy;
   if (n > size_t(kMaxInlineLength) && inDataHeap(text)) {
-    DataHeapPin pin;
     copy.assign(text, n);
     text = copy.data();
   }
   if (!reserveUnits(jint(n))) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin(inDataHeap(text));
   for (size_t i = 0; i < n; ++i) m_chars[i] = jchar(uint8_t(text[i]));
 }
 
@@ -204,7 +198,6 @@ void String::assignChars(CharArray* value, jint offset, jint count) {
   limitRange("String", availableElements(value), &offset, &count);
   if (!reserveUnits(count) || count == 0) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin;
   memcpy(m_chars, value->elements() + offset, size_t(count) * 2);
 }
 
@@ -216,7 +209,6 @@ void String::assignLatin1(ByteArray* bytes, jint offset, jint count) {
   limitRange("String", availableElements(bytes), &offset, &count);
   if (!reserveUnits(count) || count == 0) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin;
   const uint8_t* src = byteElements(bytes) + offset;
   for (jint i = 0; i < count; ++i) m_chars[i] = src[i];
 }
@@ -231,13 +223,11 @@ void String::assignUnits(const jchar* units, jint offset, jint count) {
   const jchar* src = units + offset;
   std::u16string copy;
   if (count > kMaxInlineLength && inDataHeap(src)) {
-    DataHeapPin pin;
     copy.assign(reinterpret_cast<const char16_t*>(src), size_t(count));
     src = reinterpret_cast<const jchar*>(copy.data());
   }
   if (!reserveUnits(count) || count == 0) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin(inDataHeap(src));
   memcpy(m_chars, src, size_t(count) * 2);
 }
 
@@ -258,7 +248,6 @@ void String::assignFromString(const String* source, jint offset, jint count) {
   }
   if (!reserveUnits(count) || count == 0) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin(!source->isInline());
   memcpy(m_chars, source->units() + offset, size_t(count) * 2);
 }
 
@@ -268,17 +257,15 @@ void String::fillEncoded(ByteArray* bytes, jint offset, jint count, TextEncoding
     return;
   }
   limitRange("String", availableElements(bytes), &offset, &count);
-  // Two passes over the bytes, each under the pin: the first sizes the
-  // storage, the second decodes straight into it. Nothing is shared with
-  // other threads.
+  // Two passes over the bytes: the first sizes the storage, the second
+  // decodes straight into it, with the pointers fetched again after the
+  // allocation between them. Nothing is shared with other threads.
   jint n;
   {
-    DataHeapPin pin;
     n = decodedLength(encoding, byteElements(bytes) + offset, count);
   }
   if (!reserveUnits(n) || n == 0) return;
   OwnerOnExit owner{this};
-  DataHeapPin pin;
   jint written = decodeUnits(encoding, byteElements(bytes) + offset, count, m_chars, n);
   if (written < n) {
     // The bytes changed between the passes; keep what was decoded.
@@ -298,7 +285,6 @@ void String::assignSjis(ByteArray* bytes, jint offset, jint count) {
 void String::assignBytesEncoding(ByteArray* bytes, jint offset, jint count, String* enc) {
   TextEncoding encoding = TextEncoding::kLatin1;
   if (!isNullRef(enc)) {
-    DataHeapPin pin(!enc->isInline());
     encoding = textEncodingForName(enc->units(), enc->length());
   }
   if (encoding == TextEncoding::kLatin1)
@@ -333,7 +319,6 @@ String* String::newDecoded(TextEncoding enc, const char* bytes, jint count) {
   if (count < 0) count = 0;
   std::string copy;
   if (inDataHeap(bytes)) {
-    DataHeapPin pin;
     copy.assign(bytes, size_t(count));
     bytes = copy.data();
   }
@@ -366,7 +351,6 @@ jboolean String::equals(Object* other) {
 String* String::toString() { return this; }
 
 jint String::hashCode() {
-  DataHeapPin pin(!isInline());
   const jchar* u = units();
   uint32_t h = 0;
   // The zero unit takes part: the value is 31 times the profile's hash.
@@ -379,7 +363,6 @@ jint String::compareTo(String* other) {
     reportNullPointer();
     return m_count;
   }
-  DataHeapPin pin(!isInline() || !other->isInline());
   const jchar* a = units();
   const jchar* b = other->units();
   jint n = m_count < other->m_count ? m_count : other->m_count;
@@ -390,7 +373,6 @@ jint String::compareTo(String* other) {
 
 jboolean String::equalsIgnoreCase(String* other) {
   if (isNullRef(other) || other->length() != length()) return 0;
-  DataHeapPin pin(!isInline() || !other->isInline());
   const jchar* a = units();
   const jchar* b = other->units();
   for (jint i = 0, n = length(); i < n; ++i)
@@ -407,7 +389,6 @@ jboolean String::regionMatches(jboolean ignoreCase, jint toffset, String* other,
   if (ooffset < 0 || toffset < 0 || int64_t(toffset) > int64_t(m_count) - len ||
       int64_t(ooffset) > int64_t(other->m_count) - len)
     return 0;
-  DataHeapPin pin(!isInline() || !other->isInline());
   const jchar* a = units() + toffset;
   const jchar* b = other->units() + ooffset;
   for (jint i = 0; i < len; ++i) {
@@ -433,7 +414,6 @@ jboolean String::startsWithFrom(String* prefix, jint toffset) {
   if (isNullRef(prefix) || toffset < 0 || toffset > length()) return 0;
   jint n = prefix->length();
   if (int64_t(toffset) + n > length()) return 0;
-  DataHeapPin pin(!isInline() || !prefix->isInline());
   return memcmp(units() + toffset, prefix->units(), size_t(n) * 2) == 0 ? 1 : 0;
 }
 
@@ -444,7 +424,6 @@ jboolean String::endsWith(String* suffix) {
 
 jint String::indexOfCharFrom(jint ch, jint fromIndex) {
   if (fromIndex < 0) fromIndex = 0;
-  DataHeapPin pin(!isInline());
   const jchar* u = units();
   for (jint i = fromIndex, n = length(); i < n; ++i)
     if (jint(u[i]) == ch) return i;
@@ -458,7 +437,6 @@ jint String::lastIndexOfCharFrom(jint ch, jint fromIndex) {
   jint start = fromIndex < length() ? fromIndex : length();
   // m_count may be 0 for a String no filler has run on: nothing to find.
   if (m_count == 0) return -1;
-  DataHeapPin pin(!isInline());
   const jchar* u = units();
   for (jint i = start; i >= 0; --i)
     if (jint(u[i]) == ch) return i;
@@ -472,7 +450,6 @@ jint String::indexOfStringFrom(String* str, jint fromIndex) {
   }
   jint m = str->length();
   if (m == 1) return indexOfCharFrom(str->units()[0], fromIndex);
-  DataHeapPin pin(!isInline() || !str->isInline());
   const jchar* u = units();
   const jchar* s = str->units();
   for (jint a = fromIndex < 0 ? 0 : fromIndex, last = length() - m; a <= last; ++a)
@@ -513,7 +490,6 @@ String* String::concat(String* str) {
   String* s = newString();
   if (!s || !s->reserveUnits(int64_t(a) + b)) return s;
   OwnerOnExit owner{s};
-  DataHeapPin pin(!isInline() || !str->isInline());
   memcpy(s->m_chars, units(), size_t(a) * 2);
   memcpy(s->m_chars + a, str->units(), size_t(b) * 2);
   return s;
@@ -525,7 +501,6 @@ String* String::replace(jchar oldChar, jchar newChar) {
   if (first < 0) return this;
   String* s = copyRange(0, length());
   if (!s) return nullptr;
-  DataHeapPin pin(!s->isInline());
   for (jint i = first, n = s->length(); i < n; ++i)
     if (s->m_chars[i] == oldChar) s->m_chars[i] = newChar;
   return s;
@@ -534,7 +509,6 @@ String* String::replace(jchar oldChar, jchar newChar) {
 String* String::toLowerCase() {
   String* s = copyRange(0, length());
   if (!s) return nullptr;
-  DataHeapPin pin(!s->isInline());
   for (jint i = 0, n = s->length(); i < n; ++i) s->m_chars[i] = toLowerAscii(s->m_chars[i]);
   return s;
 }
@@ -542,7 +516,6 @@ String* String::toLowerCase() {
 String* String::toUpperCase() {
   String* s = copyRange(0, length());
   if (!s) return nullptr;
-  DataHeapPin pin(!s->isInline());
   for (jint i = 0, n = s->length(); i < n; ++i) s->m_chars[i] = toUpperAscii(s->m_chars[i]);
   return s;
 }
@@ -552,7 +525,6 @@ String* String::trim() {
   jint j = 0;
   jint k = n - 1;
   {
-    DataHeapPin pin(!isInline());
     const jchar* u = units();
     while (j < n && u[j] <= 32) ++j;
     while (k >= j && u[k] <= 32) --k;
@@ -567,7 +539,6 @@ ByteArray* String::getBytes() {
   jint n = length();
   ByteArray* a = ByteArray::create(n);
   if (!a || n == 0 || !a->m_data) return a;
-  DataHeapPin pin;
   const jchar* u = units();
   int8_t* d = a->elements();
   for (jint i = 0; i < n; ++i) d[i] = int8_t(uint8_t(u[i]));
@@ -586,7 +557,6 @@ ByteArray* String::getBytesEncoding(String* enc) {
 ByteArray* String::getBytesUtf8() {
   int64_t n;
   {
-    DataHeapPin pin(!isInline());
     n = utf8EncodedLength(units(), length());
   }
   if (n > INT32_MAX) {
@@ -595,7 +565,6 @@ ByteArray* String::getBytesUtf8() {
   }
   ByteArray* a = ByteArray::create(jint(n));
   if (!a || n == 0 || !a->m_data) return a;
-  DataHeapPin pin;
   utf8Encode(units(), length(), reinterpret_cast<uint8_t*>(a->elements()));
   return a;
 }
@@ -610,7 +579,6 @@ void String::getChars(jint srcBegin, jint srcEnd, CharArray* dst, jint dstBegin)
     return;
   }
   if (n == 0) return;
-  DataHeapPin pin;
   memmove(dst->elements() + dstBegin, units() + srcBegin, size_t(n) * 2);
 }
 
@@ -618,7 +586,6 @@ CharArray* String::toCharArray() {
   jint n = length();
   CharArray* a = CharArray::create(n);
   if (!a || n == 0 || !a->m_data) return a;
-  DataHeapPin pin;
   memcpy(a->elements(), units(), size_t(n) * 2);
   return a;
 }
@@ -655,7 +622,6 @@ std::string String::toCString(const String* s) {
   }
   jint n = s->length();
   std::string out(size_t(n), '\0');
-  DataHeapPin pin(!s->isInline());
   const jchar* u = s->units();
   for (jint i = 0; i < n; ++i) out[size_t(i)] = char(uint8_t(u[i]));
   return out;
@@ -671,7 +637,6 @@ bool String::toCStringStrict(const String* s, std::string* out) {
   jint n = s->length();
   std::string text(size_t(n), '\0');
   {
-    DataHeapPin pin(!s->isInline());
     const jchar* u = s->units();
     for (jint i = 0; i < n; ++i) {
       if (u[i] == 0 || u[i] > 0xFF) return false;
@@ -684,19 +649,16 @@ bool String::toCStringStrict(const String* s, std::string* out) {
 
 jint String::equalsCString(const String* s, const char* text) {
   if (isNullRef(s) || !text) return 0;
-  DataHeapPin pin(!s->isInline());
   return unitsEqualText(s->units(), s->length(), text, false) ? 1 : 0;
 }
 
 jint String::equalsIgnoreCaseCString(const String* s, const char* text) {
   if (isNullRef(s) || !text) return 0;
-  DataHeapPin pin(!s->isInline());
   return unitsEqualText(s->units(), s->length(), text, true) ? 1 : 0;
 }
 
 std::u16string String::toUnits(const String* s) {
   if (isNullRef(s)) return std::u16string();
-  DataHeapPin pin(!s->isInline());
   return std::u16string(reinterpret_cast<const char16_t*>(s->units()), size_t(s->length()));
 }
 
@@ -707,7 +669,6 @@ ClassDescriptor* ClassDescriptor::forName(String* name) {
     reportNullPointer();
     return nullptr;
   }
-  DataHeapPin pin(!name->isInline());
   const jchar* u = name->units();
   jint n = name->length();
   // Dots read as underscores (java.util.Vector names java_util_Vector);

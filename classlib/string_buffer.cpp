@@ -31,11 +31,7 @@ Object* StringBuffer::initHeader(void* block) { return constructObject<StringBuf
 StringBuffer::~StringBuffer() { releaseBuffer(); }
 
 void StringBuffer::releaseBuffer() {
-  if (!isInline()) {
-    // Under the pin: the buffer must not move between the read and the free.
-    DataHeapPin pin;
-    freeBuffer(m_chars);
-  }
+  if (!isInline()) freeBuffer(m_chars);
   m_chars = nullptr;
   m_capacity = 0;
   m_length = 0;
@@ -72,7 +68,6 @@ void StringBuffer::initFromString(String* str) {
   jint n = str->length();
   if (!grow(int64_t(n) + 1)) return;
   {
-    DataHeapPin pin(!isInline() || !str->isInline());
     memcpy(m_chars, str->units(), size_t(n) * 2);
   }
   terminate(n);
@@ -114,7 +109,6 @@ void StringBuffer::getChars(jint srcBegin, jint srcEnd, CharArray* dst, jint dst
     return;
   }
   if (n == 0) return;
-  DataHeapPin pin;  // the array's buffer is in the data heap
   memmove(dst->elements() + dstBegin, m_chars + srcBegin, size_t(n) * 2);
 }
 
@@ -149,9 +143,8 @@ bool StringBuffer::grow(int64_t needed) {
     if (heap) heap->setOwner(buffer, &m_chars);
     return true;
   }
-  // The copy, the swap and the release happen under the pin, so the old
-  // buffer cannot move (and m_chars change) in between.
-  DataHeapPin pin;
+  // Nothing between the copy, the swap and the release allocates or
+  // waits, so the old buffer cannot move (and m_chars change) in between.
   jchar* old = m_chars;
   memcpy(buffer, old, size_t(m_capacity) * 2);
   m_chars = buffer;
@@ -212,7 +205,6 @@ StringBuffer* StringBuffer::insertChars(jint offset, const jchar* units, jint co
   std::u16string copy;
   bool own = m_chars && units >= m_chars && units < m_chars + m_capacity;
   if (own || inDataHeap(units)) {
-    DataHeapPin pin;
     copy.assign(reinterpret_cast<const char16_t*>(units), size_t(count));
     units = reinterpret_cast<const jchar*>(copy.data());
   }
@@ -274,7 +266,6 @@ StringBuffer* StringBuffer::insertString(jint offset, String* str) {
   if (!openGap(offset, count)) return this;
   // The String's units are read after the growth, which may have moved them.
   {
-    DataHeapPin pin(!str->isInline());
     memcpy(m_chars + offset, str->units(), size_t(count) * 2);
   }
   terminate(m_length + count);
@@ -331,7 +322,6 @@ StringBuffer* StringBuffer::insertCString(jint offset, const char* text) {
   // A text inside a movable buffer could move with a growth.
   std::string copy;
   if (inDataHeap(text)) {
-    DataHeapPin pin;
     copy.assign(text, n);
     text = copy.data();
   }

@@ -15,18 +15,16 @@ namespace {
 jint lengthOf(const ObjectArray* a) { return a ? a->m_length : 0; }
 
 // Moves count slots between arrays (or within one) whose ranges the caller
-// checked, as System.arraycopy does. The data heap stays locked meanwhile,
-// so that no other thread's compaction moves a buffer under the copy.
+// checked, as System.arraycopy does. Nothing in here allocates or waits,
+// so no compaction moves a buffer under the copy.
 void moveSlots(ObjectArray* src, jint srcPos, ObjectArray* dst, jint dstPos, jint count) {
   if (count <= 0) return;
-  DataHeapPin pin;
   memmove(dst->elements() + dstPos, src->elements() + srcPos, size_t(count) * sizeof(uint32_t));
 }
 
 // Clears the slots [from, to) (from < to checked by the loop).
 void clearSlots(ObjectArray* a, jint from, jint to) {
   if (from >= to) return;
-  DataHeapPin pin;
   for (jint i = from; i < to; ++i) a->set(i, nullptr);
 }
 
@@ -151,7 +149,6 @@ void java_util_Vector::copyInto(ObjectArray* anArray) {
     throwArrayIndexOutOfBounds(m_elementCount - 1);
     return;
   }
-  DataHeapPin pin;
   for (jint i = m_elementCount - 1; i >= 0; --i) anArray->set(i, slot(i));
 }
 

@@ -20,8 +20,8 @@
 //
 // The element buffer lives in the data heap and can move at any
 // allocation: elements are always read through elementData afresh, and the
-// bulk moves and clears hold the data heap's lock (DataHeapPin) while they
-// work on the raw slots.
+// bulk moves and clears work on the raw slots only between an allocation
+// and the next one (or the next wait).
 #pragma once
 #include "runtime/array.h"
 #include "runtime/object.h"

@@ -45,7 +45,6 @@ FileInputStream::~FileInputStream() { FileInputStream::close(); }
 jint FileInputStream::readRange(ByteArray* b, jint off, jint len) {
   if (!checkByteRange(b, off, len)) return 0;
   if (len <= 0 || !m_file) return 0;
-  DataHeapPin pin;
   size_t n = fread(b->elements() + off, 1, size_t(len), m_file);
   return jint(n);
 }
@@ -127,10 +126,9 @@ void FileOutputStream::writeRange(ByteArray* b, jint off, jint len) {
   }
   size_t written;
   {
-    DataHeapPin pin;
     written = fwrite(b->elements() + off, 1, size_t(len), m_file);
   }
-  // Raised outside the pin: the exception is allocated.
+  // Raised after the write: the exception is allocated.
   if (written != size_t(len)) throwNew<java_io_IOException>();
 }
 

@@ -130,7 +130,6 @@ Font* Font::getFont(jint face, jint style, jint size) {
 
 jint Font::stringWidth(String* str) {
   if (!nullCheck(str)) return 0;
-  DataHeapPin pin;
   return systemTextWidth(str->units(), str->length());
 }
 
@@ -139,14 +138,12 @@ jint Font::charWidth(jchar ch) { return systemTextWidth(&ch, 1); }
 jint Font::substringWidth(String* str, jint offset, jint length) {
   if (!nullCheck(str)) return 0;
   if (!rangeInside(offset, length, str->length())) return 0;
-  DataHeapPin pin;
   return systemTextWidth(str->units() + offset, length);
 }
 
 jint Font::charsWidth(CharArray* chars, jint offset, jint length) {
   if (!nullCheck(chars)) return 0;
   if (!rangeInside(offset, length, chars->m_length)) return 0;
-  DataHeapPin pin;
   if (length == 0 || !chars->m_data) return 0;
   return systemTextWidth(chars->elements() + offset, length);
 }

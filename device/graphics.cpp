@@ -220,7 +220,6 @@ void Graphics::fillRectOn(const PixelView16& view, int64_t x, int64_t y, int64_t
 }
 
 void Graphics::fillRect(jint x, jint y, jint width, jint height) {
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   fillRectOn(view, x, y, width, height);
 }
@@ -307,13 +306,11 @@ void Graphics::drawLineOn(const PixelView16& view, int64_t x1, int64_t y1, int64
 }
 
 void Graphics::drawLine(jint x1, jint y1, jint x2, jint y2) {
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   drawLineOn(view, x1, y1, x2, y2);
 }
 
 void Graphics::drawRect(jint x, jint y, jint width, jint height) {
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   const int64_t r = int64_t(x) + width, b = int64_t(y) + height;
   drawLineOn(view, x, y, r, y);
@@ -332,7 +329,6 @@ void Graphics::outline(const PixelView16& view, int64_t left, int64_t top, int64
 // ------------------------------------------------------ rounded rectangles
 
 void Graphics::drawRoundRect(jint x, jint y, jint width, jint height, jint arcWidth, jint /*arcHeight*/) {
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   const int64_t r = std::max<int64_t>(int64_t(arcWidth) - 2, 0) >> 1;
   const int64_t right = int64_t(x) + width - 1, bottom = int64_t(y) + height - 1;
@@ -364,7 +360,6 @@ void Graphics::drawRoundRect(jint x, jint y, jint width, jint height, jint arcWi
 }
 
 void Graphics::fillRoundRect(jint x, jint y, jint width, jint height, jint arcWidth, jint /*arcHeight*/) {
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   const int64_t r = std::max<int64_t>(int64_t(arcWidth) - 2, 0) >> 1;
   const int64_t right = int64_t(x) + width - 1, bottom = int64_t(y) + height - 1;
@@ -402,7 +397,6 @@ void Graphics::arc(jint x, jint y, jint width, jint height, jint startAngle, jin
   const bool q3 = start <= 180 && end >= 270;
   const bool q4 = start <= 270 && end == 360;
   if (!q1 && !q2 && !q3 && !q4) return;
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   const int64_t rx = width >> 1, ry = height >> 1;
   const int64_t cx = int64_t(x) + rx, cy = int64_t(y) + ry;
@@ -476,7 +470,6 @@ void Graphics::fillTriangle(jint x1, jint y1, jint x2, jint y2, jint x3, jint y3
     right = bx * 256;
     if (ax >= bx) std::swap(left, right);
   }
-  DataHeapPin pin;
   PixelView16 view = targetPixels();
   int64_t cx1, cy1, cx2, cy2;
   if (!effectiveClip(view, &cx1, &cy1, &cx2, &cy2)) return;

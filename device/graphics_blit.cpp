@@ -251,7 +251,6 @@ void Graphics::drawRegion(Image* src, jint xSrc, jint ySrc, jint width, jint hei
   left += m_translateX;
   top += m_translateY;
 
-  DataHeapPin pin;
   PixelView16 target = targetPixels();
   int64_t cx1, cy1, cx2, cy2;
   if (!effectiveClip(target, &cx1, &cy1, &cx2, &cy2)) return;
@@ -311,7 +310,6 @@ void Graphics::drawRGB(IntArray* rgbData, jint offset, jint scanlength, jint x, 
     logCheck("drawRGB rgbData");
     return;
   }
-  DataHeapPin pin;
   PixelView16 target = targetPixels();
   const int64_t x0 = int64_t(x) + m_translateX, y0 = int64_t(y) + m_translateY;
   Rect r;

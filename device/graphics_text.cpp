@@ -88,7 +88,6 @@ void Graphics::drawSubstring(String* str, jint offset, jint len, jint x, jint y,
   if (isNullRef(str)) return;
   const jint length = str->length();
   if (length == 0 || offset < 0 || len <= 0 || int64_t(offset) + len > length) return;
-  DataHeapPin pin;
   drawUnits(this, str->units() + offset, len, x, y, anchor);
 }
 
@@ -101,7 +100,6 @@ void Graphics::drawChars(CharArray* data, jint offset, jint length, jint x, jint
     printStackTrace();
     return;
   }
-  DataHeapPin pin;
   if (!data->m_data) return;
   drawUnits(this, data->elements() + offset, length, x, y, anchor);
 }

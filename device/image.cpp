@@ -132,7 +132,6 @@ PixelView16 Image::pixels16() {
 void Image::detectColourKey() {
   if (isNullRef(m_pixels) || m_pixels->classId() != kClass_ShortArray) return;
   m_pixelType = kRGB565;
-  DataHeapPin pin;
   PixelView16 v = pixels16();
   if (!v) return;
   const uint16_t* p = v.data;
@@ -205,7 +204,6 @@ Image* Image::createRGBImage(IntArray* rgb, jint width, jint height, jboolean pr
   }
   jint type = kRGB565;
   if (processAlpha && rgb->m_data) {
-    DataHeapPin pin;
     const jint* p = rgb->elements();
     for (jint i = 0; i < rgb->m_length; ++i) {
       const uint32_t c = uint32_t(p[i]);
@@ -262,7 +260,6 @@ void Image::getRGB(IntArray* rgbData, jint offset, jint scanlength, jint x, jint
     return;
   }
   if (!ok || width <= 0 || height <= 0) return;
-  DataHeapPin pin;
   PixelView16 v = pixels16();
   if (!v || x + width > v.width || y + height > v.height) return;
   jint* out = rgbData->elements();
@@ -352,7 +349,6 @@ Image* Image::decodePng(const uint8_t* data, size_t size, bool* decodeFailed) {
               int(h.height), unsigned(px.width), unsigned(px.height), size);
     *decodeFailed = true;
   } else {
-    DataHeapPin pin;
     PixelView16 v = image->pixels16();
     const int ch = px.channels;
     for (jint y = 0; v && y < v.height; ++y) {
@@ -386,7 +382,6 @@ Image* Image::createImageFromBytes(ByteArray* data, jint offset, jint length) {
   // the bytes are copied out first.
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
   if (length > 0) {
-    DataHeapPin pin;
     std::memcpy(bytes.data(), reinterpret_cast<const uint8_t*>(data->m_data) + offset, size_t(length));
   }
   bool failed = false;
@@ -430,7 +425,6 @@ Image* Image::createImageFromStream(Object* stream) {
       CHECK_PENDING(2, nullptr);
       // A stream that reports bytes but gives none would loop for ever.
       if (n <= 0) break;
-      DataHeapPin pin;
       const auto* p = reinterpret_cast<const uint8_t*>(block->m_data);
       bytes.insert(bytes.end(), p, p + std::min(n, block->m_length));
     }

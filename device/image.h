@@ -19,7 +19,7 @@
 //
 // The pixel array lives in the data heap, where compaction may move it:
 // element pointers are fetched from m_pixels for each operation and used
-// only while the data heap is pinned (DataHeapPin).
+// only until the next allocation, sleep or wait of the calling thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +86,8 @@ class javax_microedition_lcdui_Image : public Object {
   Array* getShortPixels();
   Array* getBytePixels();
   // The checked 16-bit view (empty, after getShortPixels' log, for a byte
-  // buffer; empty without a buffer). Valid until the next allocation; use
-  // it under a DataHeapPin.
+  // buffer; empty without a buffer). Valid until the calling thread's next
+  // allocation, sleep or wait.
   PixelView16 pixels16();
 
   // createImage(width, height): a mutable type 0 image, all pixels 0.

@@ -126,7 +126,6 @@ Object* javax_microedition_media_Manager::createPlayer(java_io_InputStream* stre
     // Only the bytes the stream delivered are the sound.
     if (got > 0) {
       if (got > n) got = n;
-      DataHeapPin pin;
       const auto* src = reinterpret_cast<const uint8_t*>(buffer->m_data);
       bytes.assign(src, src + got);
     }

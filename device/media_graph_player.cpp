@@ -125,18 +125,18 @@ DShowPlayer* DShowPlayer::create(const uint8_t* data, size_t length, const char*
 
   std::string host;
   if (!mapTempPath(path, &host)) {
-    logPrintf("DShowPlayer(): no temporary folder for %s\n", path);
+    logPrintf("DShowPlayer(): no temporary folder for %s", path);
     return p;
   }
   std::FILE* f = std::fopen(host.c_str(), "wb");
   if (!f) {
-    logPrintf("DShowPlayer(): cannot create %s\n", host.c_str());
+    logPrintf("DShowPlayer(): cannot create %s", host.c_str());
     return p;
   }
   bool written = length == 0 || std::fwrite(data, 1, length, f) == length;
   written = (std::fclose(f) == 0) && written;
   p->m_fileWritten = 1;  // the file exists: close deletes it
-  if (!written) logPrintf("DShowPlayer(): cannot write %s\n", host.c_str());
+  if (!written) logPrintf("DShowPlayer(): cannot write %s", host.c_str());
   return p;
 }
 
@@ -322,7 +322,7 @@ void DShowPlayer::startLoopThread(jint passes) {
   params->threadId = &m_loopThreadId;
   ThreadHandle* t = createThreadSuspended(&loopThreadMain, params);
   if (!t) {
-    logPrintf("DShowPlayer::setLoopCount(): the loop thread could not be created\n");
+    logPrintf("DShowPlayer::setLoopCount(): the loop thread could not be created");
     delete params;
     return;
   }

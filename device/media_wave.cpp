@@ -73,7 +73,7 @@ jint SoundPlayerWAVE::readSoundFileHeader() {
   if (!m_pSoundFileData) return 0;
   const char* why = nullptr;
   if (!parseWavLayout(m_pSoundFileData, size_t(m_fileLength), &m_layout, &why)) {
-    logPrintf("SoundPlayerWAVE::readSoundFileHeader(): %s\n", why);
+    logPrintf("SoundPlayerWAVE::readSoundFileHeader(): %s", why);
     return 0;
   }
   return 1;
@@ -149,7 +149,7 @@ void SoundPlayerWAVE::realize() {
                            reinterpret_cast<uintptr_t>(this), CALLBACK_FUNCTION);
   if (r != MMSYSERR_NOERROR) {
     m_device = nullptr;
-    logPrintf("SoundPlayerWAVE::realize(): waveOutOpen failed (%u)\n", r);
+    logPrintf("SoundPlayerWAVE::realize(): waveOutOpen failed (%u)", r);
     return;
   }
   m_state.store(kPlayerRealized);
@@ -371,12 +371,12 @@ jint SoundPlayerOGG::readSoundFileHeader() {
   std::snprintf(path, sizeof path, "\\temp\\sound%d.%s", g_liveOggPlayers.load(), "ogg");
   std::string host;
   if (!mapTempPath(path, &host)) {
-    logPrintf("SoundPlayerOGG::readSoundFileHeader(): no temporary folder for %s\n", path);
+    logPrintf("SoundPlayerOGG::readSoundFileHeader(): no temporary folder for %s", path);
     return 0;
   }
   std::FILE* f = std::fopen(host.c_str(), "wb");
   if (!f) {
-    logPrintf("SoundPlayerOGG::readSoundFileHeader(): cannot create %s\n", host.c_str());
+    logPrintf("SoundPlayerOGG::readSoundFileHeader(): cannot create %s", host.c_str());
     return 0;
   }
   bool written = std::fwrite(m_pSoundFileData, 1, size_t(m_fileLength), f) == size_t(m_fileLength);
@@ -384,13 +384,13 @@ jint SoundPlayerOGG::readSoundFileHeader() {
   m_tempPath = static_cast<char*>(std::malloc(std::strlen(path) + 1));
   if (m_tempPath) std::strcpy(m_tempPath, path);
   if (!written || !m_tempPath) {
-    logPrintf("SoundPlayerOGG::readSoundFileHeader(): cannot write %s\n", host.c_str());
+    logPrintf("SoundPlayerOGG::readSoundFileHeader(): cannot write %s", host.c_str());
     if (!m_tempPath) std::remove(host.c_str());
     releaseDecoder();
     return 0;
   }
   if (ov_fopen(path, &m_vorbisFile) < 0) {
-    logPrintf("SoundPlayerOGG::readSoundFileHeader(): not an Ogg Vorbis stream\n");
+    logPrintf("SoundPlayerOGG::readSoundFileHeader(): not an Ogg Vorbis stream");
     releaseDecoder();
     return 0;
   }
@@ -449,13 +449,13 @@ jint SoundPlayerOGG::readSoundFilePcmData(uint8_t** out) {
     long n = ov_read(&m_vorbisFile, reinterpret_cast<char*>(buffer + total), kDecodeBlock, &section);
     if (n == 0) break;
     if (n < 0) {
-      logPrintf("SoundPlayerOGG::readSoundFilePcmData(): decoding error %ld after %zu bytes; the sound ends there\n",
+      logPrintf("SoundPlayerOGG::readSoundFilePcmData(): decoding error %ld after %zu bytes; the sound ends there",
                 n, total);
       break;
     }
     total += size_t(n);
     if (total >= kMaxPcmBytes) {
-      logPrintf("SoundPlayerOGG::readSoundFilePcmData(): the sound is cut at %zu bytes\n", total);
+      logPrintf("SoundPlayerOGG::readSoundFilePcmData(): the sound is cut at %zu bytes", total);
       break;
     }
   }

@@ -97,7 +97,6 @@ bool samePath(String* a, String* b) {
 std::vector<uint8_t> copyBytes(ByteArray* data, jint offset, jint count) {
   std::vector<uint8_t> out;
   if (isNullRef(data) || count <= 0 || !data->m_data) return out;
-  DataHeapPin pin;
   const auto* p = reinterpret_cast<const uint8_t*>(data->elements()) + offset;
   out.assign(p, p + count);
   return out;

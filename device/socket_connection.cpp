@@ -56,7 +56,6 @@ bool SocketInputStream::refill() {
     m_buf = block;
   }
   if (n > 0) {
-    DataHeapPin pin;
     std::memcpy(m_buf->elements(), m_staging, size_t(n));
   }
   m_pos = 0;
@@ -118,7 +117,6 @@ void SocketOutputStream::writeRange(ByteArray* b, jint off, jint len) {
     const jint n = jint(std::min<size_t>(size_t(len - done), kSendChunk));
     chunk.resize(size_t(n));
     {
-      DataHeapPin pin;
       std::memcpy(chunk.data(), b->elements() + off + done, size_t(n));
     }
     if (!sendAll(chunk.data(), chunk.size())) return;

@@ -172,7 +172,7 @@ void VXLibPlayer::update(jint dt) {
   m_time = wrapAdd(m_time, dt);
 }
 
-void VXLibPlayer::updateFrameTime() { update(cGameShared::s_frameTime); }
+void VXLibPlayer::updateFrameTime() { update(cGameShared::s_frameMs); }
 
 void VXLibPlayer::render() {
   if (m_anim < 0) return;

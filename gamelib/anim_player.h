@@ -86,6 +86,7 @@ class VXLibPlayer : public Object, public java_lang_Runnable, public VXLibPlayer
   void setSprite(Bsprite* sprite);
   // Advances by dt ms (see above); nothing when done or without animation.
   void update(jint dt);
+  // update by the game milliseconds of the current tick (cGame::s_frameMs).
   void updateFrameTime();
   // Paints the current frame into cGame's graphics, then clears the effect
   // bits 0xDE0; nothing (and the effect word untouched) without an

@@ -6,8 +6,8 @@
 #include "runtime/statics.h"
 
 javax_microedition_lcdui_Graphics* cGameShared::s_graphics = nullptr;
-jlong cGameShared::s_currentTime = 0;
-jint cGameShared::s_frameTime = 0;
+jlong cGameShared::s_frameTime = 0;
+jint cGameShared::s_frameMs = 0;
 std::atomic<jint> cGameShared::s_paused{0};
 jint cGameShared::s_screenWidth = 0;
 jint cGameShared::s_screenHeight = 0;
@@ -17,8 +17,8 @@ ObjectArray* cGameShared::s_layerTilesets = nullptr;
 
 void cGameShared::clearStatics() {
   s_graphics = nullptr;
-  s_currentTime = 0;
   s_frameTime = 0;
+  s_frameMs = 0;
   s_paused.store(0);
   s_screenWidth = 0;
   s_screenHeight = 0;

@@ -20,9 +20,10 @@ struct cGameShared {
   // game paints.
   static javax_microedition_lcdui_Graphics* s_graphics;
   // The millisecond tick taken at the start of each paint (and at resume).
-  static jlong s_currentTime;
-  // The tick difference of the current frame, 0..1000 ms.
-  static jint s_frameTime;
+  static jlong s_frameTime;
+  // Game milliseconds of the current tick: 50, except on the real-time
+  // levels, where it is the measured frame interval clamped to 0..1000.
+  static jint s_frameMs;
   // 1 while the game is paused; written by the UI thread's pause and
   // resume, read by the game thread and the sound queues.
   static std::atomic<jint> s_paused;

@@ -174,7 +174,7 @@ void cGameKeys::updateKeyStates() {
         if (v >= kMaxHeldCount) continue;
         if (v == 1) {
           s_keyDownThisFrame = k;
-          s_keyDownTime = cGameShared::s_currentTime;
+          s_keyDownTime = cGameShared::s_frameTime;
         }
         ++v;
         // The soft keys are one-frame pulses: released in the next frame
@@ -191,7 +191,7 @@ void cGameKeys::updateKeyStates() {
     }
   }
   if (s_keyLockTime >= 1) {
-    if (s_keyLockTime != kLockUntilCleared) s_keyLockTime = wrapSub(s_keyLockTime, cGameShared::s_frameTime);
+    if (s_keyLockTime != kLockUntilCleared) s_keyLockTime = wrapSub(s_keyLockTime, cGameShared::s_frameMs);
     // Every key state of this frame is cleared while the lock lasts.
     resetKeys();
   }

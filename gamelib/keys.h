@@ -55,11 +55,12 @@ struct cGameKeys {
   static std::atomic<jint> s_lastKeyCode;
   // Game thread only: the highest index whose live state was non-zero at
   // the last update, and the highest index that went down for the current
-  // frame (-1 when none), with s_currentTime at that update.
+  // frame (-1 when none), with s_frameTime at that update.
   static jint s_lastActiveKey;
   static jint s_keyDownThisFrame;
   static jlong s_keyDownTime;
-  // Input lock countdown in milliseconds, counted down by the frame time;
+  // Input lock countdown in milliseconds, counted down by the game
+  // milliseconds of each tick (cGameShared::s_frameMs);
   // while it is 1 or more every update clears the keys. kLockUntilCleared
   // does not count down. Nothing in the game arms it.
   static jint s_keyLockTime;

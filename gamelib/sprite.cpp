@@ -166,6 +166,7 @@ IntArray* ASprite::workBuffer2() {
 void ASprite::setFrameMeasurer(FrameMeasurer measurer) { g_frameMeasurer.store(measurer); }
 ASprite::FrameMeasurer ASprite::frameMeasurer() { return g_frameMeasurer.load(); }
 void ASprite::setModulePainter(ModulePainter painter) { g_modulePainter.store(painter); }
+ASprite::ModulePainter ASprite::modulePainter() { return g_modulePainter.load(); }
 
 // ------------------------------------------------------- construction
 

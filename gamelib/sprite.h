@@ -136,6 +136,8 @@ class ASprite : public Object {
   using ModulePainter = void (*)(Bsprite* sprite, javax_microedition_lcdui_Graphics* g, jint module, jint x, jint y,
                                  jint transform);
   static void setModulePainter(ModulePainter painter);
+  // The installed painter (null before one is installed).
+  static ModulePainter modulePainter();
 
   // ---------------------------------- painting (sprite_paint.cpp)
   // src itself for transform t & 7 == 0; otherwise the block turned by t

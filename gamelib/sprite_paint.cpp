@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "classlib/string.h"
 #include "device/graphics.h"
@@ -165,6 +166,143 @@ void paintModuleTurned(Bsprite* sprite, Graphics* g, jint module, jint x, jint y
   sprite->paintModuleOnScreen(g, module, wrapSub(wrapSub(kSpriteScreenTurn, e), y), x,
                               lookup(ASprite::s_transformRotate, kRotate, t));
 }
+
+// A frame painted in the common case: every frame module an image module
+// drawn from its cached image by paintModuleTurned, with no remap table,
+// measuring, scale or module effects, stamps or RGB caching. What stays the
+// same from module to module (the sprite's tables and their types, the
+// frame's range of frame modules, the transform tables, the clip, the
+// palette's image cache) is read and checked once for the frame; each
+// module then reads its table elements directly and paints exactly what
+// paintFrameModule and paintModuleTurned would. A module that leaves this
+// case (another kind, an index outside the module tables, no cached image)
+// goes the general way, after which the frame's state is read again.
+class FramePainter {
+ public:
+  // False when the frame does not fit the common case as a whole.
+  bool prepare(Bsprite* s, Graphics* g, jint frame, jint count, jint flags) {
+    if (isNullRef(g) || ASprite::s_measureMode == 1 || s->m_currentRemap >= 0 ||
+        ASprite::modulePainter() != paintModuleTurned || s->classId() != Bsprite::kClassId)
+      return false;
+    if (effectOn(cGameEffects::kEffectScale) || pipelineActive()) return false;
+    if ((s->m_currentPalette == s->m_stampPalette && !isNullRef(s->m_moduleStamps)) || (s->m_cacheFlags & 1) ||
+        !(s->m_flags & (Bsprite::kFlagImages | Bsprite::kFlagPixelData)))
+      return false;
+    if (!holds(s->m_frameFirstModule, frame)) return false;
+    m_first = (*s->m_frameFirstModule)[frame];
+    const jint last = m_first + count - 1;  // count is 1..255
+    m_fmId = s->m_fmoduleId;
+    m_fmFlags = s->m_fmoduleFlags;
+    m_fmX = s->m_fmoduleX;
+    m_fmY = s->m_fmoduleY;
+    if (m_first < 0 || !holds(m_fmId, m_first) || !holds(m_fmId, last) || !holds(m_fmFlags, m_first) ||
+        !holds(m_fmFlags, last) || !holds(m_fmX, m_first) || !holds(m_fmX, last) || !holds(m_fmY, m_first) ||
+        !holds(m_fmY, last))
+      return false;
+    m_sprite = s;
+    m_g = g;
+    // Module ids below m_moduleLimit lie inside the kind and size tables.
+    m_kind = s->m_moduleKind;
+    m_width = s->m_moduleWidth;
+    m_height = s->m_moduleHeight;
+    m_moduleLimit = holds(m_kind, 0) && holds(m_width, 0) && holds(m_height, 0)
+                        ? uint32_t(std::min({m_kind->m_length, m_width->m_length, m_height->m_length}))
+                        : 0;
+    if (flags & 1) resolve(ASprite::s_transformFlipX, kFlipX, m_flipX);
+    if (flags & 2) resolve(ASprite::s_transformFlipY, kFlipY, m_flipY);
+    resolve(ASprite::s_transformRotate, kRotate, m_rotate);
+    resolve(ASprite::s_transformToMidp, kToMidp, m_toMidp);
+    m_clipX = g->getClipX();
+    m_clipY = g->getClipY();
+    m_clipW = g->getClipWidth();
+    m_clipH = g->getClipHeight();
+    // The current palette's images: ids below m_cacheLimit lie inside.
+    Object* modules = elementAt(s->m_imageCache, s->m_currentPalette);
+    m_modules = modules && modules->classId() == kClass_ObjectArray ? static_cast<ObjectArray*>(modules) : nullptr;
+    m_cacheLimit = m_modules && m_modules->m_data ? uint32_t(m_modules->m_length) : 0;
+    return true;
+  }
+
+  // Paints frame module fm of the prepared frame; true when it went the
+  // general way (the frame's state must be read again).
+  bool paint(jint frame, jint fm, jint x, jint y, jint flags) {
+    const jint i = m_first + fm;
+    const jint b = jint((*m_fmFlags)[i]) & 0xFF;
+    const jint id = (jint((*m_fmId)[i]) & 0xFF) | (b & 0xC0) << 2;
+    if (uint32_t(id) >= m_moduleLimit || (*m_kind)[id] != Bsprite::kImage) {
+      m_sprite->paintFrameModule(m_g, frame, fm, x, y, flags);
+      return true;
+    }
+    jint dx = (*m_fmX)[i];
+    jint dy = (*m_fmY)[i];
+    const jint mw = jint((*m_width)[id]) & 0xFFFF;
+    const jint mh = jint((*m_height)[id]) & 0xFFFF;
+    // paintFrameModule: the frame's flags on the module's offset and
+    // transform.
+    const jint w = (b & 4) ? mh : mw, h = (b & 4) ? mw : mh;
+    jint t = b;
+    if (flags & 1) {
+      t = (t & ~7) | m_flipX[t & 7];
+      dx = wrapNeg(wrapAdd(dx, w));
+    }
+    if (flags & 2) {
+      t = (t & ~7) | m_flipY[t & 7];
+      dy = wrapNeg(wrapAdd(dy, h));
+    }
+    if (flags & 4) {
+      t = (t & ~7) | m_rotate[t & 7];
+      const jint ndx = wrapNeg(wrapAdd(dy, h));
+      dy = dx;
+      dx = ndx;
+    }
+    t &= 0x0F;
+    const jint gx = wrapAdd(x, dx), gy = wrapAdd(y, dy);
+    // paintModuleTurned: the turn onto the portrait screen.
+    const jint turned = m_rotate[t & 7];
+    const jint W = (turned & 4) ? mh : mw, H = (turned & 4) ? mw : mh;
+    const jint sx = wrapSub(wrapSub(kSpriteScreenTurn, (t & 4) ? mw : mh), gy), sy = gx;
+    // paintCachedImage.
+    if (W <= 0 || H <= 0) return false;
+    if (sx + int64_t(W) < m_clipX || sy + int64_t(H) < m_clipY || sx >= m_clipX + m_clipW || sy >= m_clipY + m_clipH)
+      return false;
+    // A freed entry's class is not the image class either.
+    Object* entry = uint32_t(id) < m_cacheLimit ? m_modules->get(id) : nullptr;
+    if (!entry || entry->classId() != kClass_javax_microedition_lcdui_Image) {
+      m_sprite->paintImageModule(m_g, id, sx, sy, turned, mw, mh, W, H, -1);
+      return true;
+    }
+    auto* img = static_cast<Image*>(entry);
+    const jint code = m_toMidp[turned & 7];
+    if (code != 0)
+      m_g->drawRegion(img, 0, 0, img->m_width, img->m_height, code, sx, sy, 0);
+    else
+      m_g->drawImage(img, sx, sy, 0);
+    return false;
+  }
+
+ private:
+  // The eight entries lookup() would give.
+  static void resolve(IntArray* table, const jint (&fallback)[8], jint (&out)[8]) {
+    const jint* from = !isNullRef(table) && table->m_data && table->m_length >= 8 ? table->elements() : fallback;
+    std::memcpy(out, from, sizeof out);
+  }
+
+  Bsprite* m_sprite = nullptr;
+  Graphics* m_g = nullptr;
+  jint m_first = 0;
+  ByteArray* m_fmId = nullptr;
+  ByteArray* m_fmFlags = nullptr;
+  ShortArray* m_fmX = nullptr;
+  ShortArray* m_fmY = nullptr;
+  ByteArray* m_kind = nullptr;
+  ShortArray* m_width = nullptr;
+  ShortArray* m_height = nullptr;
+  uint32_t m_moduleLimit = 0;
+  jint m_flipX[8], m_flipY[8], m_rotate[8], m_toMidp[8];
+  int64_t m_clipX = 0, m_clipY = 0, m_clipW = 0, m_clipH = 0;
+  ObjectArray* m_modules = nullptr;
+  uint32_t m_cacheLimit = 0;
+};
 
 // The loader's measurer: the box of the frame painted at (0, 0).
 void measureFrame(Bsprite* sprite, IntArray* rect, jint frame) { sprite->getFrameRect(rect, frame, 0, 0, 0); }
@@ -424,8 +562,13 @@ void Bsprite::paintFrame(Graphics* g, jint frame, jint x, jint y, jint flags, ji
   // CHECK_PENDING(2) after every module, with the thread's state looked up
   // once for the frame.
   ThreadState* thread = currentThreadState();
+  FramePainter painter;
+  bool common = count > 0 && painter.prepare(this, g, frame, count, flags);
   for (jint fm = 0; fm < count; ++fm) {
-    paintFrameModule(g, frame, fm, x, y, flags);
+    if (!common)
+      paintFrameModule(g, frame, fm, x, y, flags);
+    else if (painter.paint(frame, fm, x, y, flags))
+      common = painter.prepare(this, g, frame, count, flags);
     if (thread->m_pendingException) [[unlikely]] {
       thread->m_exceptionPosition = 2;
       return;

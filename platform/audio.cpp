@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -36,6 +37,8 @@ inline int32_t read16(const uint8_t* p) {
   return int16_t(uint16_t(p[0] | (uint16_t(p[1]) << 8)));
 }
 
+// Frame i of a block of any format; of more than two channels the first
+// plays on both sides.
 inline void readFrame(const MixerSource::Block& b, uint32_t i, int32_t& l, int32_t& r) {
   if (b.bits == 16) {
     const uint8_t* p = b.data + size_t(i) * 2 * b.channels;
@@ -46,6 +49,151 @@ inline void readFrame(const MixerSource::Block& b, uint32_t i, int32_t& l, int32
     l = (int32_t(p[0]) - 128) * 256;
     r = b.channels == 2 ? (int32_t(p[1]) - 128) * 256 : l;
   }
+}
+
+// Sample c of frame i of a block of a fixed format.
+template <int Bits, int Channels>
+inline int32_t sampleAt(const uint8_t* data, size_t i, int c) {
+  if constexpr (Bits == 16) {
+    const uint8_t* p = data + (i * Channels + size_t(c)) * 2;
+    if constexpr (std::endian::native == std::endian::little) {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    } else {
+      return read16(p);
+    }
+  } else {
+    return (int32_t(data[i * Channels + size_t(c)]) - 128) * 256;
+  }
+}
+
+// acc[2k], acc[2k + 1] += v x gain >> 16. With gain <= 65536 the product
+// of a 16-bit sample fits 32 bits (-32768 x 65536 is -2^31), so the 32-bit
+// form gives the same result as the 64-bit one.
+template <bool WideGain>
+inline int32_t scaleSample(int32_t v, int64_t gain) {
+  if constexpr (WideGain)
+    return int32_t((int64_t(v) * gain) >> 16);
+  else
+    return (v * int32_t(gain)) >> 16;
+}
+
+// One run of a block into acc[0 .. count), from position `pos` (32.32
+// fixed point, frame index in the high word) stepping by `step`; returns the
+// position after the run. The caller makes sure that every position of the
+// run lies before the block's last frame when Interpolate is set (frame
+// i + 1 is read), and inside the block otherwise. Between frames i and
+// i + 1 the sample is the linear mix by the top 16 bits of the fraction;
+// a fraction of 0 gives frame i itself, so interpolating every frame of the
+// run gives what stepping frame by frame gives.
+template <int Bits, int Channels, bool Interpolate, bool WideGain>
+uint64_t mixRun(const uint8_t* data, int32_t* acc, uint32_t count, uint64_t pos, uint64_t step, int64_t gain) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const size_t i = size_t(pos >> 32);
+    int32_t l = sampleAt<Bits, Channels>(data, i, 0);
+    int32_t r = Channels == 2 ? sampleAt<Bits, Channels>(data, i, 1) : l;
+    if constexpr (Interpolate) {
+      const int64_t f = int64_t(uint32_t(pos) >> 16);
+      const int32_t l1 = sampleAt<Bits, Channels>(data, i + 1, 0);
+      l += int32_t(((int64_t(l1) - l) * f) >> 16);
+      if constexpr (Channels == 2) {
+        const int32_t r1 = sampleAt<Bits, Channels>(data, i + 1, 1);
+        r += int32_t(((int64_t(r1) - r) * f) >> 16);
+      } else {
+        r = l;
+      }
+    }
+    acc[2 * k] += scaleSample<WideGain>(l, gain);
+    acc[2 * k + 1] += scaleSample<WideGain>(r, gain);
+    pos += step;
+  }
+  return pos;
+}
+
+// The straight case: the block's rate is the device's and the position is
+// on a frame, so frame after frame is added unchanged (a loop the compiler
+// turns into vector code).
+template <int Bits, int Channels>
+void mixStraight(const uint8_t* data, int32_t* acc, uint32_t count, int32_t gain) {
+  if (gain == 65536) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const int32_t l = sampleAt<Bits, Channels>(data, k, 0);
+      acc[2 * k] += l;
+      acc[2 * k + 1] += Channels == 2 ? sampleAt<Bits, Channels>(data, k, 1) : l;
+    }
+  } else {
+    for (uint32_t k = 0; k < count; ++k) {
+      const int32_t l = (sampleAt<Bits, Channels>(data, k, 0) * gain) >> 16;
+      acc[2 * k] += l;
+      acc[2 * k + 1] += Channels == 2 ? (sampleAt<Bits, Channels>(data, k, 1) * gain) >> 16 : l;
+    }
+  }
+}
+
+// Mixes up to `room` device frames of a block from frame `frame` +
+// `frac`; returns the frames written and moves frame and frac on.
+// Stops early only when the position reaches the block's end.
+template <int Bits, int Channels>
+uint32_t mixBlockFormat(const MixerSource::Block& b, int32_t* acc, uint32_t room, uint32_t& frame, uint32_t& frac,
+                        uint64_t step, int64_t gain) {
+  const uint64_t end = uint64_t(b.frames) << 32;
+  uint64_t pos = (uint64_t(frame) << 32) | frac;
+  // Frames until the position passes the block's end, and until it reaches
+  // the last frame (from there on nothing follows to interpolate with).
+  const uint64_t untilEnd = (end - pos + step - 1) / step;
+  const uint32_t total = uint32_t(std::min<uint64_t>(untilEnd, room));
+  const uint64_t lastFrame = end - (uint64_t(1) << 32);
+  const uint32_t interpolated =
+      pos < lastFrame ? uint32_t(std::min<uint64_t>((lastFrame - pos + step - 1) / step, total)) : 0;
+  const bool wide = gain > 65536 || gain < 0;
+  if (step == (uint64_t(1) << 32) && uint32_t(pos) == 0 && !wide) {
+    mixStraight<Bits, Channels>(b.data + size_t(frame) * Channels * (Bits / 8), acc, total, int32_t(gain));
+    pos += uint64_t(total) << 32;
+  } else {
+    uint32_t done = 0;
+    if (interpolated > 0) {
+      pos = wide ? mixRun<Bits, Channels, true, true>(b.data, acc, interpolated, pos, step, gain)
+                 : mixRun<Bits, Channels, true, false>(b.data, acc, interpolated, pos, step, gain);
+      done = interpolated;
+    }
+    if (done < total) {
+      pos = wide ? mixRun<Bits, Channels, false, true>(b.data, acc + 2 * done, total - done, pos, step, gain)
+                 : mixRun<Bits, Channels, false, false>(b.data, acc + 2 * done, total - done, pos, step, gain);
+    }
+  }
+  frame = uint32_t(pos >> 32);
+  frac = uint32_t(pos);
+  return total;
+}
+
+// mixBlockFormat for the formats without a fixed-format loop, frame by
+// frame.
+uint32_t mixBlockAnyFormat(const MixerSource::Block& b, int32_t* acc, uint32_t room, uint32_t& frame, uint32_t& frac,
+                           uint64_t step, int64_t gain) {
+  const uint32_t stepWhole = uint32_t(step >> 32);
+  const uint32_t stepFrac = uint32_t(step);
+  uint32_t k = 0;
+  while (k < room) {
+    int32_t l0, r0;
+    readFrame(b, frame, l0, r0);
+    int32_t l = l0, r = r0;
+    if (frac != 0 && frame + 1 < b.frames) {
+      int32_t l1, r1;
+      readFrame(b, frame + 1, l1, r1);
+      int64_t f = frac >> 16;
+      l = l0 + int32_t(((int64_t(l1) - l0) * f) >> 16);
+      r = r0 + int32_t(((int64_t(r1) - r0) * f) >> 16);
+    }
+    acc[2 * k] += int32_t((int64_t(l) * gain) >> 16);
+    acc[2 * k + 1] += int32_t((int64_t(r) * gain) >> 16);
+    ++k;
+    uint32_t before = frac;
+    frac += stepFrac;
+    frame += stepWhole + (frac < before ? 1 : 0);
+    if (frame >= b.frames) break;
+  }
+  return k;
 }
 
 }  // namespace
@@ -67,10 +215,14 @@ class Mixer {
       std::memset(acc, 0, sizeof(int32_t) * n * 2);
       for (MixerSource* source : sources) mixSource(*source, acc, n, rate);
       if (out) {
-        int64_t master = volumeGain(masterVolume);
-        for (uint32_t i = 0; i < n * 2; ++i) {
-          int64_t v = (int64_t(acc[i]) * master) >> 16;
-          out[i] = int16_t(std::clamp<int64_t>(v, -32768, 32767));
+        const int64_t master = volumeGain(masterVolume);
+        if (master == 65536) {
+          for (uint32_t i = 0; i < n * 2; ++i) out[i] = int16_t(std::clamp<int32_t>(acc[i], -32768, 32767));
+        } else {
+          for (uint32_t i = 0; i < n * 2; ++i) {
+            int64_t v = (int64_t(acc[i]) * master) >> 16;
+            out[i] = int16_t(std::clamp<int64_t>(v, -32768, 32767));
+          }
         }
         out += n * 2;
       }
@@ -114,30 +266,17 @@ class Mixer {
       uint64_t step = ((uint64_t(std::max<uint32_t>(b.rate, 1)) * speed) << 16) /
                       std::max<uint32_t>(deviceRate, 1);
       if (step == 0) step = 1;
-      const uint32_t stepWhole = uint32_t(step >> 32);
-      const uint32_t stepFrac = uint32_t(step);
-      while (k < n) {
-        int32_t l0, r0;
-        readFrame(b, c.pos, l0, r0);
-        int32_t l = l0, r = r0;
-        if (c.frac != 0 && c.pos + 1 < b.frames) {
-          int32_t l1, r1;
-          readFrame(b, c.pos + 1, l1, r1);
-          int64_t f = c.frac >> 16;
-          l = l0 + int32_t(((int64_t(l1) - l0) * f) >> 16);
-          r = r0 + int32_t(((int64_t(r1) - r0) * f) >> 16);
-        }
-        acc[2 * k] += int32_t((int64_t(l) * gain) >> 16);
-        acc[2 * k + 1] += int32_t((int64_t(r) * gain) >> 16);
-        ++k;
-        uint32_t before = c.frac;
-        c.frac += stepFrac;
-        c.pos += stepWhole + (c.frac < before ? 1 : 0);
-        if (c.pos >= b.frames) {
-          finishBlock(src, c);
-          break;
-        }
+      const uint32_t room = n - k;
+      int32_t* at = acc + 2 * size_t(k);
+      const int format = (b.bits == 16 ? 16 : b.bits == 8 ? 8 : 0) + (b.channels <= 2 ? b.channels : 0);
+      switch (format) {
+        case 18: k += mixBlockFormat<16, 2>(b, at, room, c.pos, c.frac, step, gain); break;
+        case 17: k += mixBlockFormat<16, 1>(b, at, room, c.pos, c.frac, step, gain); break;
+        case 10: k += mixBlockFormat<8, 2>(b, at, room, c.pos, c.frac, step, gain); break;
+        case 9: k += mixBlockFormat<8, 1>(b, at, room, c.pos, c.frac, step, gain); break;
+        default: k += mixBlockAnyFormat(b, at, room, c.pos, c.frac, step, gain); break;
       }
+      if (c.pos >= b.frames) finishBlock(src, c);
     }
     if (c.haveBlock && c.pos > c.reported) {
       uint32_t upto = std::min(c.pos, c.block.frames);
@@ -419,7 +558,7 @@ bool AudioSystem::startSdl(const AudioConfig& config) {
   bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (config.sdlDriver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (!ok) {
-    logPrintf("audio: no SDL audio (%s)\n", SDL_GetError());
+    logPrintf("audio: no SDL audio (%s)", SDL_GetError());
     return false;
   }
   SDL_AudioSpec want;
@@ -432,7 +571,7 @@ bool AudioSystem::startSdl(const AudioConfig& config) {
   SDL_AudioSpec have;
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    logPrintf("audio: cannot open the SDL audio device (%s)\n", SDL_GetError());
+    logPrintf("audio: cannot open the SDL audio device (%s)", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -477,7 +616,7 @@ bool AudioSystem::start(const AudioConfig& config) {
     if (startSdl(c)) {
       chosen = AudioSink::Sdl;
     } else if (chosen == AudioSink::Auto) {
-      logPrintf("audio: playing to the null sink\n");
+      logPrintf("audio: playing to the null sink");
       chosen = AudioSink::Null;
     } else {
       ok = false;

@@ -4,11 +4,32 @@
 #include <sys/sysinfo.h>
 #include <time.h>
 
+#include <atomic>
+
 #include "platform/region.h"
 
 namespace plat {
 
+namespace {
+
+std::atomic<bool> g_fixedStep{false};
+std::atomic<uint64_t> g_fixedFrames{0};
+
+}  // namespace
+
+void setFixedStep(bool on) {
+  g_fixedFrames = 0;
+  g_fixedStep = on;
+}
+
+bool fixedStep() { return g_fixedStep; }
+
+void advanceFixedClock() {
+  if (g_fixedStep) ++g_fixedFrames;
+}
+
 uint32_t GetTickCount() {
+  if (g_fixedStep) return uint32_t(kFixedStepStart + g_fixedFrames.load() * kFixedStepMs);
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;

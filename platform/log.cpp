@@ -1,5 +1,5 @@
-// The log: one formatted line per call, written in one piece to standard
-// output (or to log.txt in the program folder in the LOG_TO_FILE build).
+// The log: one formatted text and a newline per call, written in one piece
+// to standard output (or to log.txt in the program folder in the LOG_TO_FILE build).
 #include "platform/log.h"
 
 #include <cstdarg>
@@ -84,23 +84,17 @@ void logPrintf(const char* fmt, ...) {
     // vsnprintf cuts at kLogBufferSize - 1 characters and terminates.
     len = size_t(n) < size_t(kLogBufferSize) ? size_t(n) : size_t(kLogBufferSize) - 1;
   }
-  bool hasNewline = len > 0 && line[len - 1] == '\n';
-  size_t textLen = hasNewline ? len - 1 : len;
-
+  // The text as formatted, then one newline (printf with "%s\n"): a text
+  // that ends in a newline of its own is followed by an empty line.
   LogState& s = state();
   std::lock_guard<std::recursive_mutex> g(s.mutex);
 #ifdef LOG_TO_FILE
   openLogFile(s);
 #endif
-  if (s.sink) {
-    char saved = line[textLen];
-    line[textLen] = '\0';
-    s.sink(line, s.ctx);
-    line[textLen] = saved;
-  }
-  line[textLen] = '\n';
+  if (s.sink) s.sink(line, s.ctx);
+  line[len] = '\n';
   flockfile(stdout);
-  std::fwrite(line, 1, textLen + 1, stdout);
+  std::fwrite(line, 1, len + 1, stdout);
   std::fflush(stdout);
   funlockfile(stdout);
 }

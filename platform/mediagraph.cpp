@@ -313,7 +313,7 @@ bool parseMidi(const std::vector<uint8_t>& file, uint32_t rate, MidiSong* song) 
 }
 
 void fluidLog(int level, const char* message, void*) {
-  logPrintf("FluidSynth%s: %s\n", level == FLUID_PANIC ? " (panic)" : "", message);
+  logPrintf("FluidSynth%s: %s", level == FLUID_PANIC ? " (panic)" : "", message);
 }
 
 void setUpFluidLogging() {
@@ -352,7 +352,7 @@ class MidiDecoder : public Decoder {
     if (!m_synth) return E_OUTOFMEMORY;
     std::string font = soundFontPath();
     if (fluid_synth_sfload(m_synth, font.c_str(), 1) == FLUID_FAILED) {
-      logPrintf("media graph: cannot load the sound font %s\n", font.c_str());
+      logPrintf("media graph: cannot load the sound font %s", font.c_str());
       return E_FAIL;
     }
     m_buffer.resize(size_t(kChunk) * 2);

@@ -19,16 +19,40 @@ CriticalSection::CriticalSection() {
 
 CriticalSection::~CriticalSection() { pthread_mutex_destroy(&m_mutex); }
 
-void CriticalSection::enter() {
-  if (pthread_mutex_trylock(&m_mutex) == 0) return;
-  // Contended: the thread parks while it waits for the owner.
-  BlockingScope parked;
-  pthread_mutex_lock(&m_mutex);
+void CriticalSection::entered() {
+  uint32_t me = currentThreadId();
+  if (m_owner.load(std::memory_order_relaxed) == me) {
+    ++m_levels;
+  } else {
+    m_owner.store(me, std::memory_order_relaxed);
+    m_levels = 1;
+  }
 }
 
-bool CriticalSection::tryEnter() { return pthread_mutex_trylock(&m_mutex) == 0; }
+void CriticalSection::enter() {
+  if (pthread_mutex_trylock(&m_mutex) != 0) {
+    // Contended: the thread parks while it waits for the owner.
+    BlockingScope parked(BlockingKind::kLock);
+    pthread_mutex_lock(&m_mutex);
+  }
+  entered();
+}
 
-void CriticalSection::leave() { pthread_mutex_unlock(&m_mutex); }
+bool CriticalSection::tryEnter() {
+  if (pthread_mutex_trylock(&m_mutex) != 0) return false;
+  entered();
+  return true;
+}
+
+void CriticalSection::leave() {
+  if (m_owner.load(std::memory_order_relaxed) == currentThreadId() && --m_levels == 0)
+    m_owner.store(0, std::memory_order_relaxed);
+  pthread_mutex_unlock(&m_mutex);
+}
+
+bool CriticalSection::heldByCurrentThread() const {
+  return m_owner.load(std::memory_order_relaxed) == currentThreadId();
+}
 
 Event::Event(bool initiallySet) : m_set(initiallySet) {
   pthread_mutex_init(&m_mutex, nullptr);

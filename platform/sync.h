@@ -1,5 +1,6 @@
 // Critical sections (recursive locks) and auto-reset events.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -16,8 +17,15 @@ class CriticalSection {
   void enter();
   bool tryEnter();
   void leave();
+  // Whether the calling thread holds it (any number of levels).
+  bool heldByCurrentThread() const;
  private:
+  void entered();
   pthread_mutex_t m_mutex;
+  // The holder's thread id (0: free) and its levels; written by the
+  // holder only.
+  std::atomic<uint32_t> m_owner{0};
+  int m_levels = 0;
 };
 
 // Scoped enter/leave.

@@ -99,7 +99,7 @@ std::string tempFolder() {
   if (!base || !*base) base = "/tmp";
   std::string pattern = std::string(base) + "/skarnwold-XXXXXX";
   if (!mkdtemp(pattern.data())) {
-    logPrintf("tempFolder: cannot make a folder from %s: %s\n", pattern.c_str(), strerror(errno));
+    logPrintf("tempFolder: cannot make a folder from %s: %s", pattern.c_str(), strerror(errno));
     return std::string();
   }
   g_folder = pattern;

@@ -218,14 +218,27 @@ void setBlockingHooks(const BlockingHooks& hooks) {
   g_leaveHook.store(hooks.leave, std::memory_order_release);
 }
 
-BlockingScope::BlockingScope() {
+namespace {
+// Open kLock scopes outside any SafePointScope, and open SafePointScopes.
+thread_local int t_lockWaits = 0;
+thread_local int t_safePoints = 0;
+}  // namespace
+
+SafePointScope::SafePointScope() { ++t_safePoints; }
+SafePointScope::~SafePointScope() { --t_safePoints; }
+
+BlockingScope::BlockingScope(BlockingKind kind) : m_lock(kind == BlockingKind::kLock && t_safePoints == 0) {
   void (*enter)() = g_enterHook.load(std::memory_order_acquire);
   m_leave = g_leaveHook.load(std::memory_order_acquire);
+  if (m_lock) ++t_lockWaits;
   if (enter) enter();
 }
 
 BlockingScope::~BlockingScope() {
   if (m_leave) m_leave();
+  if (m_lock) --t_lockWaits;
 }
+
+bool insideLockWait() { return t_lockWaits > 0; }
 
 }  // namespace plat

@@ -45,17 +45,35 @@ struct BlockingHooks {
 };
 // Set them while no other thread is inside the layer (start-up, tests).
 void setBlockingHooks(const BlockingHooks& hooks);
+// What a blocking wait waits for: a sleep, an event, I/O (kWait), or the
+// release of a lock that another thread holds (kLock).
+enum class BlockingKind : uint8_t { kWait, kLock };
 // Runs the enter hook on construction and the leave hook on destruction.
 // The leave hook is taken with the enter hook, so a scope stays balanced
 // when the hooks change while it is open.
 class BlockingScope {
  public:
-  BlockingScope();
+  explicit BlockingScope(BlockingKind kind = BlockingKind::kWait);
   ~BlockingScope();
   BlockingScope(const BlockingScope&) = delete;
   BlockingScope& operator=(const BlockingScope&) = delete;
  private:
   void (*m_leave)();
+  bool m_lock;
+};
+// Whether the calling thread is inside a kLock scope opened outside every
+// SafePointScope (the enter hook asks: a thread waiting for a lock may be
+// in the middle of reading memory that must not move meanwhile).
+bool insideLockWait();
+// Marks the calling thread, while open, as holding no raw pointer into
+// memory that may move (an allocation's or a collection's entry): its
+// waits for locks inside count as safe points. Nests.
+class SafePointScope {
+ public:
+  SafePointScope();
+  ~SafePointScope();
+  SafePointScope(const SafePointScope&) = delete;
+  SafePointScope& operator=(const SafePointScope&) = delete;
 };
 
 }  // namespace plat

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/keyscript.h"
 #include "platform/log.h"
 #include "platform/shell.h"
 #include "platform/video_internal.h"
@@ -309,6 +311,10 @@ void screenPresented() {
   VideoState& s = state();
   const uint64_t n = ++s.frames;
   s.dirty = true;
+  // The fixed clock steps with the frame; then the script's captures of
+  // this frame.
+  advanceFixedClock();
+  keyScriptFramePresented(n);
   if (s.frameLimit && n == s.frameLimit && !s.limitReached) {
     if (!s.framePng.empty()) {
       s.limitPngWritten = writeFramePng(s.framePng.c_str());
@@ -451,8 +457,8 @@ void videoShutdown() {
   s.dirty = false;
   s.frameLimit = 0;
   s.framePng.clear();
-  s.limitReached = false;
-  s.limitPngWritten = false;
+  // What the last limit gave stays readable: the process checks it at its
+  // exit, after the window path's teardown closed the video.
   s.limitClose = false;
 }
 
@@ -668,6 +674,26 @@ bool injectWindowEvent(HostWindowEvent event) {
       break;
   }
   return pushEvent(ev);
+}
+
+bool keyNameKnown(const char* keyName) {
+  if (!keyName || !*keyName) return false;
+  return SDL_GetKeyFromName(keyName) != SDLK_UNKNOWN;
+}
+
+bool keyNameDelivered(const char* keyName) {
+  if (!keyNameKnown(keyName)) return false;
+  // The scancode the injection will carry, from SDL's default layout (the
+  // keymap of a running video is the same for the offscreen driver).
+  SDL_Keysym k{};
+  k.sym = SDL_GetKeyFromName(keyName);
+  k.scancode = SDL_GetScancodeFromName(keyName);
+  if (k.scancode == SDL_SCANCODE_UNKNOWN && k.sym >= SDLK_a && k.sym <= SDLK_z)
+    k.scancode = SDL_Scancode(SDL_SCANCODE_A + (k.sym - SDLK_a));
+  if (k.scancode == SDL_SCANCODE_UNKNOWN && k.sym >= SDLK_1 && k.sym <= SDLK_9)
+    k.scancode = SDL_Scancode(SDL_SCANCODE_1 + (k.sym - SDLK_1));
+  if (k.scancode == SDL_SCANCODE_UNKNOWN && k.sym == SDLK_0) k.scancode = SDL_SCANCODE_0;
+  return virtualKeyFor(k) != 0;
 }
 
 }  // namespace plat

@@ -86,7 +86,8 @@ bool writeFramePng(const char* path);
 // from the call.
 void setFrameLimit(uint64_t frames, const char* pngPath);
 // Whether the last frame limit was reached (and its PNG written, when one
-// was asked for: pngWritten).
+// was asked for: pngWritten). videoShutdown keeps the answer (the process
+// reads it at its exit); setFrameLimit starts afresh.
 bool frameLimitReached(bool* pngWritten = nullptr);
 
 // The orientation of the device screen that a turn of the desktop's
@@ -120,5 +121,11 @@ bool injectMouseButton(int wx, int wy, bool down, int button = 1);
 bool injectMouseMotion(int wx, int wy);
 enum class HostWindowEvent { FocusGained, FocusLost, Minimized, Restored, Close };
 bool injectWindowEvent(HostWindowEvent event);
+
+// Key names (injectKey's, any case): whether SDL knows the name, and
+// whether the keyboard table above delivers that key to the device. Both
+// work before SDL starts.
+bool keyNameKnown(const char* keyName);
+bool keyNameDelivered(const char* keyName);
 
 }  // namespace plat

@@ -27,6 +27,10 @@ struct Window {
   bool minimized = false;
   bool invalid = false;
   UINT lastVk = 0;
+  // What the window procedure was last told: the activation and focus
+  // messages of the layer that PeekMessageW last removed for this window.
+  bool toldActive = false;
+  bool toldFocus = false;
   std::string key;               // single-instance key (top-level and remote)
   InstanceLock* lock = nullptr;  // held for key by this window
 };
@@ -40,6 +44,14 @@ struct WindowClass {
   ATOM atom;
 };
 
+// A waiting message. layerFocus marks the WM_ACTIVATE, WM_SETFOCUS and
+// WM_KILLFOCUS that the layer posts for a change of the active window
+// (setActive); messages posted with PostMessageW are never taken back.
+struct Queued : MSG {
+  Queued(const MSG& m, bool focus = false) : MSG(m), layerFocus(focus) {}
+  bool layerFocus;
+};
+
 struct WindowState {
   // Recursive: window procedures are never called with it held, but the
   // helpers below nest.
@@ -49,7 +61,7 @@ struct WindowState {
   std::vector<std::unique_ptr<Window>> windows;  // Normal windows
   std::vector<std::unique_ptr<Window>> remotes;  // found in other processes
   std::unique_ptr<Window> taskBar;
-  std::deque<MSG> queue;
+  std::deque<Queued> queue;
   bool quit = false;
   int quitCode = 0;
   HWND active = nullptr;
@@ -95,24 +107,47 @@ Window* lookupNormal(WindowState& s, HWND h) {
   return w && w->kind == Window::Kind::Normal ? w : nullptr;
 }
 
-void post(WindowState& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  s.queue.push_back(MSG{hwnd, msg, wp, lp, GetTickCount(), s.pen});
+void post(WindowState& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool layerFocus = false) {
+  s.queue.push_back(Queued(MSG{hwnd, msg, wp, lp, GetTickCount(), s.pen}, layerFocus));
 }
 
-// Moves activation to w (null: no window active), posting the messages of
-// both sides. Nothing when it does not change. Caller holds the mutex.
+// Brings what w's procedure will be told in line with whether w is active
+// now. The messages are measured against what the procedure was last told,
+// not against the previous request: the layer's waiting activation and
+// focus messages for w are taken back, and a message is posted only where
+// the state now differs from the one last delivered. So a burst of changes
+// before the next pump (the focus taken and handed back) posts nothing, and
+// whatever burst came, the queue holds at most one WM_ACTIVATE and one
+// focus message per window, both telling the state at its end.
+void announce(WindowState& s, Window* w, bool active) {
+  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
+                               [w](const Queued& m) { return m.layerFocus && m.hwnd == w; }),
+                s.queue.end());
+  if (w->toldActive != active) post(s, w, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0, true);
+  if (w->toldFocus != active) post(s, w, active ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, true);
+}
+
+// Moves activation to w (null: no window active): the window losing it is
+// told first, then the one gaining it. Nothing when it does not change.
+// Caller holds the mutex.
 void setActive(WindowState& s, Window* w) {
   if (s.active == w) return;
-  HWND old = s.active;
+  Window* old = s.active;
   s.active = w;
-  if (old) {
-    post(s, old, WM_ACTIVATE, WA_INACTIVE, 0);
-    post(s, old, WM_KILLFOCUS, 0, 0);
-  }
-  if (w) {
-    post(s, w, WM_ACTIVATE, WA_ACTIVE, 0);
-    post(s, w, WM_SETFOCUS, 0, 0);
-  }
+  if (old) announce(s, old, false);
+  if (w) announce(s, w, true);
+}
+
+// PeekMessageW removes m: a layer focus message is now what its window's
+// procedure was told. Caller holds the mutex.
+void delivered(WindowState& s, const Queued& m) {
+  if (!m.layerFocus) return;
+  Window* w = lookupNormal(s, m.hwnd);
+  if (!w) return;
+  if (m.message == WM_ACTIVATE)
+    w->toldActive = m.wParam != WA_INACTIVE;
+  else
+    w->toldFocus = m.message == WM_SETFOCUS;
 }
 
 // Brings a window of this process to the front. Caller holds the mutex.
@@ -370,6 +405,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT min, UINT max, UINT removeFlags) {
     if (!matches(*it, filter, min, max)) continue;
     *msg = *it;
     if (remove) {
+      delivered(s, *it);
       s.queue.erase(it);
       if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) {
         if (Window* w = lookupNormal(s, msg->hwnd)) w->lastVk = UINT(msg->wParam & 0xFF);

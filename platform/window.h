@@ -16,8 +16,15 @@
 // - Activation: SetForegroundWindow, a bring-to-front request from a second
 //   start, or the desktop giving focus post WM_ACTIVATE (wParam WA_ACTIVE)
 //   then WM_SETFOCUS; minimising, hiding or the desktop taking focus away
-//   post WM_ACTIVATE (WA_INACTIVE) then WM_KILLFOCUS. Nothing is posted when
-//   the state does not change. Closing the desktop window posts WM_CLOSE.
+//   post WM_ACTIVATE (WA_INACTIVE) then WM_KILLFOCUS; the window losing the
+//   activation is told before the one gaining it. These messages are
+//   measured against what each window was last told (the ones PeekMessageW
+//   removed), not against the previous request: a change that undoes one
+//   still waiting takes the waiting messages back, so the focus taken and
+//   handed back before the next pump posts nothing, and after any burst of
+//   changes each window has at most one WM_ACTIVATE and one focus message
+//   waiting, both telling the state at the end of the burst. Closing the
+//   desktop window posts WM_CLOSE.
 // - Keys (table in video.h) go to the active window: WM_KEYDOWN (repeats
 //   while held, lParam bit 30 set) and WM_KEYUP (lParam bits 30 and 31).
 //   The stylus is the left mouse button: WM_LBUTTONDOWN, WM_MOUSEMOVE while

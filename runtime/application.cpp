@@ -156,9 +156,11 @@ void ApplicationImpl::presentFrame() {
   if (!g_hwnd || plat::GetForegroundWindow() != g_hwnd) return;
   Application* app = m_application;
   if (!app) return;
+  hostBeforeFrame();
   plat::Lock lock(m_displayableLock);
   app->paintFrame();
   if (m_display) m_display->Present();
+  hostAfterFrame();
 }
 
 // ------------------------------------------------------------ Application

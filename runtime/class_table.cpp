@@ -152,3 +152,15 @@ const int kSuperclassIds[kClassCount] = {
     83, 118, 118, 0, 0, 0, 0, 103, 0, 0, 0, 0,
     0, 0,
 };
+
+const int kHeaderInitializerIds[55] = {
+    0,   2,   3,   15,  16,  17,  18,  19,  20,  24,  25,  27,  29,  35,  37,  38,  39,  40,  44,
+    45,  47,  48,  51,  53,  55,  56,  59,  60,  61,  62,  63,  65,  68,  70,  71,  76,  80,  84,
+    86,  88,  90,  104, 107, 110, 111, 112, 113, 117, 118, 119, 120, 121, 122, 126, 132,
+};
+
+bool hasHeaderInitializer(int classId) {
+  for (int id : kHeaderInitializerIds)
+    if (id == classId) return true;
+  return false;
+}

@@ -13,6 +13,7 @@
 #include "runtime/application.h"
 #include "runtime/array.h"
 #include "runtime/class_table.h"
+#include "runtime/extra_roots.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_manager.h"
 #include "runtime/thread_state.h"
@@ -162,6 +163,9 @@ __attribute__((noinline)) NO_VPTR void ObjectManager::collect(int flags) {
   if (flags == 0 && uint32_t(plat::GetTickCount() - impl->m_lastGcTick.load()) < kGcInterval) return;
   impl->m_lastGcTick = plat::GetTickCount();
 
+  // Nobody holds a raw data-heap pointer across a collection: waiting for
+  // the collection lock is a safe point.
+  plat::SafePointScope safePoint;
   plat::Lock collection(m_gcLock);
   // The lock is recursive: only a destructor run by this very collection
   // can get here while it is in progress.
@@ -367,6 +371,7 @@ NO_VPTR void ObjectManager::markRoots(int flags) {
   for (jint i = 0; i < m_staticRootCount; ++i)
     if (Object** slot = m_staticRoots[i]) markRoot(*slot);
   if (m_constantPoolRoot) markRoot(*m_constantPoolRoot);
+  forEachExtraRoot([](Object* o, void* self) { static_cast<ObjectManager*>(self)->markRoot(o); }, this);
   Application* app = m_application;
   markRoot(app->m_midlet);
   markRoot(app->m_currentDisplayable);

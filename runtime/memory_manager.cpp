@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/region.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr int kCompactionRounds = 20;
 constexpr int32_t kSplitSlack = 32;  // a rest above header + 32 bytes is split off
 
 std::atomic<MemoryManager::CollectHook> g_collectHook{nullptr};
+std::atomic<MemoryManager::CompactionHook> g_compactionHook{nullptr};
 std::atomic<MemoryManager*> g_objectHeap{nullptr};
 std::atomic<MemoryManager*> g_dataHeap{nullptr};
 
@@ -391,6 +393,10 @@ void MemoryManager::setCollectHook(CollectHook hook) {
   g_collectHook.store(hook, std::memory_order_release);
 }
 
+void MemoryManager::setCompactionHook(CompactionHook hook) {
+  g_compactionHook.store(hook, std::memory_order_release);
+}
+
 void MemoryManager::setProcessHeaps(MemoryManager* objectHeap, MemoryManager* dataHeap) {
   g_objectHeap.store(objectHeap, std::memory_order_release);
   g_dataHeap.store(dataHeap, std::memory_order_release);
@@ -446,6 +452,9 @@ void* MemoryManager::allocate(int64_t length) {
     return nullptr;
   }
   int32_t need = need64 < kMinBlock ? kMinBlock : int32_t(need64);
+  // The caller holds no payload address across its allocation, so where it
+  // waits for a lock in here it may be stopped for a compaction.
+  plat::SafePointScope safePoint;
 
   {
     plat::Lock held(m_lock);
@@ -458,19 +467,59 @@ void* MemoryManager::allocate(int64_t length) {
   // The collector stops the other threads: never call it inside the lock.
   if (CollectHook hook = g_collectHook.load(std::memory_order_acquire)) hook(9);
 
+  {
+    plat::Lock held(m_lock);
+    if (uint8_t* block = bestFit(need)) {
+      takeBlock(block, need);
+      return block + m_headerSize;
+    }
+    if (!m_movable || int64_t(need) + m_heapUsed >= int64_t(m_heapSize)) {
+      logPrintf("totalFragmentSizeNeeded=%d m_heapUsed=%d m_heapSize=%d", need, m_heapUsed, m_heapSize);
+      return nullptr;
+    }
+  }
+  return allocateByCompacting(need);
+}
+
+void* MemoryManager::allocateByCompacting(int32_t need) {
+  struct Job {
+    MemoryManager* heap;
+    int32_t need;
+    uint8_t* block;
+  } job{this, need, nullptr};
+  auto work = [](void* ctx) {
+    Job& j = *static_cast<Job*>(ctx);
+    MemoryManager& h = *j.heap;
+    plat::Lock held(h.m_lock);
+    // Other threads ran since the look above.
+    uint8_t* block = h.bestFit(j.need);
+    if (!block && int64_t(j.need) + h.m_heapUsed < int64_t(h.m_heapSize)) {
+      block = h.compactByMerging(j.need);
+      if (!block) block = h.compactByGrowing(j.need);
+    }
+    if (block) h.takeBlock(block, j.need);
+    j.block = block;
+  };
+  // A caller inside a pin reads through raw pointers that a move here
+  // would leave stale.
+  bool pinned = m_lock.heldByCurrentThread();
+  bool ran = false;
+  if (!pinned) {
+    if (CompactionHook stop = g_compactionHook.load(std::memory_order_acquire)) {
+      ran = stop(work, &job);
+    } else {
+      work(&job);
+      ran = true;
+    }
+  }
+  if (job.block) return job.block + m_headerSize;
   plat::Lock held(m_lock);
-  uint8_t* block = bestFit(need);
-  if (!block && m_movable && int64_t(need) + m_heapUsed < int64_t(m_heapSize)) {
-    block = compactByMerging(need);
-    if (!block) block = compactByGrowing(need);
-  }
-  if (!block) {
-    logPrintf("totalFragmentSizeNeeded=%d m_heapUsed=%d m_heapSize=%d", need, m_heapUsed,
-              m_heapSize);
-    return nullptr;
-  }
-  takeBlock(block, need);
-  return block + m_headerSize;
+  if (pinned)
+    logPrintf("MemoryManager::allocate: no compaction while the caller holds the heap's lock");
+  else if (!ran)
+    logPrintf("MemoryManager::allocate: compaction put off: another thread is not at a safe point");
+  logPrintf("totalFragmentSizeNeeded=%d m_heapUsed=%d m_heapSize=%d", need, m_heapUsed, m_heapSize);
+  return nullptr;
 }
 
 uint8_t* MemoryManager::bestFit(int32_t need, int32_t* position) const {

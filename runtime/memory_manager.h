@@ -33,9 +33,18 @@
 // array elements need; the object manager does the same for objects.
 //
 // Every operation takes the heap's lock (recursive). The collection hook is
-// always called with the lock released. Compaction runs on whichever thread
-// allocates: while another thread may allocate in the data heap, a payload
-// address held anywhere but in the owner variable can go stale.
+// always called with the lock released. Compaction runs through the
+// compaction hook, which the runtime installs to run it with every other
+// registered thread stopped at a safe point (a parking point other than the
+// wait for a lock; see runtime/threads.h): no other thread is then between
+// fetching a payload address from its owner and its next parking point, so
+// a thread may read a buffer through a raw pointer until it next sleeps,
+// waits or blocks. The allocating thread itself must hold no payload
+// address across its allocation. When the other threads cannot all be had
+// at safe points, the compaction is put off and the request fails (the
+// buffer helpers then fall back to the low region). A caller that holds the
+// data heap's lock (a pin around raw pointers) never compacts in its own
+// allocation.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -83,6 +92,11 @@ class MemoryManager {
   // used by allocateBuffer and freeBuffer (null: straight to the fallback).
   using CollectHook = void (*)(int flags);
   static void setCollectHook(CollectHook hook);
+  // setCompactionHook: runs work(ctx) with every other thread stopped at a
+  // safe point; false when that could not be had (work did not run).
+  // Without a hook the compaction runs on the allocating thread at once.
+  using CompactionHook = bool (*)(void (*work)(void* ctx), void* ctx);
+  static void setCompactionHook(CompactionHook hook);
   static void setProcessHeaps(MemoryManager* objectHeap, MemoryManager* dataHeap);
   static MemoryManager* processObjectHeap();
   static MemoryManager* processDataHeap();
@@ -178,6 +192,9 @@ class MemoryManager {
   // block of at least need bytes, or null; at most 20 rounds each.
   uint8_t* compactByMerging(int32_t need);
   uint8_t* compactByGrowing(int32_t need);
+  // The data heap's last step for need bytes: compaction through the hook,
+  // then the block taken; the payload or null (logged).
+  void* allocateByCompacting(int32_t need);
 
   uint8_t* m_base;
   uint8_t* m_freeHead;

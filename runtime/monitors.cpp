@@ -81,7 +81,7 @@ inline bool tryLock(MonitorSlot& s, uint32_t me) {
 void lockContended(MonitorSlot& s, uint32_t me) {
   s.m_contenders.fetch_add(1, std::memory_order_seq_cst);
   {
-    plat::BlockingScope parked;
+    plat::BlockingScope parked(plat::BlockingKind::kLock);
     for (;;) {
       uint32_t holder = 0;
       if (s.m_owner.compare_exchange_weak(holder, me, std::memory_order_acquire, std::memory_order_relaxed)) break;
@@ -278,7 +278,6 @@ void objectWait(Object* obj, jlong ms) {
   int i = heldSlot(a, obj, "Object::wait()");
   if (i < 0) return;
   MonitorSlot& s = a->m_monitors[i];
-  uint32_t me = myId();
   int word;
   {
     plat::Lock lock(a->m_monitorLock);
@@ -300,25 +299,23 @@ void objectWait(Object* obj, jlong ms) {
       if (left < 0) left = 0;
       timeout = uint32_t(left > 0xFFFFFFFE ? 0xFFFFFFFE : left);
     }
-    bool signalled = s.m_event->wait(timeout);
+    s.m_event->wait(timeout);
     plat::Lock lock(a->m_monitorLock);
-    if (word < 0) {
-      // Not listed: the first wake-up ends the wait.
-      if (signalled) s.m_notified.store(1);
-      --s.m_unlisted;
-      break;
-    }
-    if (s.m_waiters[word] != me) {
-      // A notify cleared the id: this waiter is one of those it wakes.
-      if (s.m_wakePending > 0) --s.m_wakePending;
+    // A wake-up granted by a notify and not taken yet is this waiter's,
+    // whichever waiter the event released: every waiter is equal.
+    bool woken = s.m_wakePending > 0;
+    bool timedOut = !woken && ms > 0 && millisSince(start) >= ms;
+    if (!woken && !timedOut) continue;  // an old signal: wait on
+    if (woken) {
+      --s.m_wakePending;
       s.m_notified.store(1);
-      break;
     }
-    if (ms > 0 && millisSince(start) >= ms) {
-      // Timed out while still listed: no notify counts on this waiter.
+    if (word >= 0) {
       s.m_waiters[word] = 0;
-      break;
+    } else {
+      --s.m_unlisted;
     }
+    break;
   }
   for (jint k = 0; k < levels; ++k) enterMonitor(obj);
 }
@@ -333,21 +330,20 @@ void objectNotify(Object* obj, jint count) {
   {
     plat::Lock lock(a->m_monitorLock);
     makeEvent(s);
-    int listed = 0;
-    for (uint32_t w : s.m_waiters) listed += w ? 1 : 0;
-    rounds = (count == -1 || listed < count) ? listed : count;
-    if (rounds > 0) {
-      // Every listed waiter is released; each round wakes one and waits
-      // until one has resumed.
-      std::memset(s.m_waiters, 0, sizeof s.m_waiters);
-      s.m_wakePending += listed;
-    }
+    // The waiters that no earlier notify has woken yet; of those, up to
+    // count get a wake-up. The rest stay listed for the next notify.
+    int waiting = s.m_unlisted;
+    for (uint32_t w : s.m_waiters) waiting += w ? 1 : 0;
+    int available = waiting - s.m_wakePending;
+    if (available < 0) available = 0;
+    rounds = (count == -1 || available < count) ? available : count;
+    if (rounds > 0) s.m_wakePending += rounds;
   }
   for (int r = 0; r < rounds; ++r) {
     {
       plat::Lock lock(a->m_monitorLock);
-      // Every released waiter has resumed (some by their timeout): no
-      // round is left to wait for.
+      // Every granted wake-up is taken (a waiter whose timeout ran out at
+      // the same time may take one without the event): no round is left.
       if (s.m_wakePending == 0) return;
       s.m_notified.store(0);
     }

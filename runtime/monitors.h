@@ -37,9 +37,11 @@ struct MonitorSlot {
 
   // Threads waiting for the lock.
   std::atomic<uint32_t> m_contenders;
-  // Waiters whose ids a notify cleared and that have not woken yet.
+  // Wake-ups that notifies granted and no waiter has taken yet; never more
+  // than the threads still waiting. A waiter that wakes while one is left
+  // takes it, takes its id off the list and returns.
   jint m_wakePending;
-  // Waiters that found every waiter word taken.
+  // Waiters that found every waiter word taken (they wait all the same).
   jint m_unlisted;
   alignas(plat::Event) unsigned char m_eventStorage[sizeof(plat::Event)];
 };
@@ -59,8 +61,9 @@ void exitMonitor(Object* obj);
 // with a negative ms, returns at once.
 void objectWait(Object* obj, jlong ms);
 // The caller holds the object's monitor. Wakes up to count waiters (-1:
-// all); returns once each woken waiter has resumed, at once when nobody
-// waits. Without the monitor: logged, nothing happens.
+// all) among those not woken yet; the others stay waiting for the next
+// notify or their timeout. Returns once each woken waiter has resumed, at
+// once when nobody waits. Without the monitor: logged, nothing happens.
 void objectNotify(Object* obj, jint count);
 inline void objectNotifyAll(Object* obj) { objectNotify(obj, -1); }
 

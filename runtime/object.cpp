@@ -164,7 +164,9 @@ void registerHeaderInitializer(jint classId, size_t size, HeaderInitializer init
 }
 
 Object* newInstanceByClassId(jint classId) {
-  if (classId < 0 || classId >= kClassCount) return nullptr;
+  // Only the classes of the header-initialiser table are made by id; a
+  // class registered for other uses (its creator's own path) is not.
+  if (classId < 0 || classId >= kClassCount || !hasHeaderInitializer(classId)) return nullptr;
   const HeaderInitEntry& e = g_headerInits[classId];
   if (!e.init) return nullptr;
   void* block = ObjectManager::allocateObject(e.size);

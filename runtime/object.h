@@ -120,7 +120,9 @@ jint isSubclassOf(const ClassDescriptor* cls, const ClassDescriptor* target);
 jint isInstanceOf(Object* obj, jint classId);
 
 // Header initialisers by class id, for newInstanceByClassId. Each class that
-// can be created by id registers its size and initialiser.
+// can be created by id registers its size and initialiser; newInstanceByClassId
+// answers only the ids of the header-initialiser table (hasHeaderInitializer,
+// class_table.h) and null for every other id, registered or not.
 using HeaderInitializer = Object* (*)(void* block);
 void registerHeaderInitializer(jint classId, size_t size, HeaderInitializer init);
 Object* newInstanceByClassId(jint classId);

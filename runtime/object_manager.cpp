@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "platform/region.h"
+#include "platform/thread.h"
 #include "runtime/application.h"
 #include "runtime/memory_manager.h"
+#include "runtime/threads.h"
 
 namespace {
 
@@ -13,6 +15,16 @@ namespace {
 void collectHook(int flags) {
   if (ObjectManager* om = currentObjectManager()) om->gc(flags);
 }
+
+// The data heap's compaction hook: with the other threads at safe points.
+bool compactionHook(void (*work)(void* ctx), void* ctx) {
+  if (ObjectManager* om = currentObjectManager()) return om->runAtSafePoints(work, ctx);
+  work(ctx);
+  return true;
+}
+
+constexpr int kSafeStopAttempts = 5;
+constexpr uint32_t kSafeStopTimeoutMs = 1000;
 
 }  // namespace
 
@@ -50,12 +62,32 @@ ObjectManager::ObjectManager(Application* application)
     }
   }
   MemoryManager::setCollectHook(&collectHook);
+  MemoryManager::setCompactionHook(&compactionHook);
 }
 
 ObjectManager::~ObjectManager() {
   MemoryManager::setCollectHook(nullptr);
+  MemoryManager::setCompactionHook(nullptr);
   free(m_startBits);
   free(m_objects);
+}
+
+bool ObjectManager::runAtSafePoints(void (*work)(void* ctx), void* ctx) {
+  plat::SafePointScope safePoint;
+  plat::Lock collection(m_gcLock);
+  ApplicationImpl* impl = ApplicationImpl::getInstance();
+  for (int attempt = 0; attempt < kSafeStopAttempts; ++attempt) {
+    SafeStop r = stopThreadsAtSafePoints(kSafeStopTimeoutMs);
+    if (r == SafeStop::kStopped) {
+      work(ctx);
+      impl->resumeThreads();
+      return true;
+    }
+    if (r == SafeStop::kTimedOut) return false;
+    // A thread waits for a lock: it may get it, and on, meanwhile.
+    plat::sleepMs(2);
+  }
+  return false;
 }
 
 ObjectManager* currentObjectManager() {

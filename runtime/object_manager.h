@@ -38,7 +38,7 @@ class ObjectManager {
   // Bytes the memory report counts for the statics block.
   static constexpr int kStaticClassReportSize = 9240;
 
-  // Also installs the heaps' collection hook (gc of the running
+  // Also installs the heaps' collection and compaction hooks (gc of the running
   // Application's object manager); the destructor removes it.
   explicit ObjectManager(Application* application);
   ~ObjectManager();
@@ -65,6 +65,13 @@ class ObjectManager {
   // newest object, 2 shutdown. A call made by a destructor that the sweep
   // runs (same thread, collection in progress) returns at once.
   void gc(int flags);
+  // Runs work(ctx) with every other registered thread stopped at a safe
+  // point (runtime/threads.h), under the collection lock so that no
+  // collection overlaps it; the data heap's compaction hook. False when
+  // the threads could not be had (work did not run): a thread parked for a
+  // lock is given a few chances to get on, one that does not park within
+  // a second is not waited for again.
+  bool runAtSafePoints(void (*work)(void* ctx), void* ctx);
 
   // Root registration points. setStaticRoots: count entries, each the
   // address of a static reference field (null entries are skipped); the

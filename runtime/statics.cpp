@@ -28,6 +28,7 @@ std::vector<StaticFieldGroup>& groups() {
 }
 
 ClassInitializer g_initializers[kInitStepCount + 1];
+InitStepObserver g_initStepObserver = nullptr;
 
 const char* const kStepNames[kInitStepCount + 1] = {
     "",
@@ -263,7 +264,16 @@ bool StaticClass::loadConstantPoolFrom(java_io_InputStream* in) {
       clearPendingException();
       return false;
     }
-    if (!isNullRef(s)) s->m_collectable = 0;
+    if (isNullRef(s)) {
+      // The heaps are full even after the collection the allocation ran:
+      // every later string would force another full collection and fail
+      // the same way, so loading stops here as a failed read does.
+      logPrintf("StaticClass::loadConstantPool: string %d of %d could not be made (no memory); "
+                "the pool keeps the %d strings read",
+                int(i), int(count), int(i));
+      return false;
+    }
+    s->m_collectable = 0;
     m_constantPool->set(i, s);
   }
   return true;
@@ -271,6 +281,7 @@ bool StaticClass::loadConstantPoolFrom(java_io_InputStream* in) {
 
 void StaticClass::runClassInitializers() {
   for (int step = 1; step <= kInitStepCount; ++step) {
+    if (g_initStepObserver) g_initStepObserver(step);
     if (ClassInitializer init = classInitializer(InitStep(step))) init();
     clearStepException(step);
   }
@@ -314,3 +325,5 @@ void releaseStatics(Application* app) {
   app->m_staticClass = nullptr;
   delete block;  // releases it first
 }
+
+void setInitStepObserver(InitStepObserver observer) { g_initStepObserver = observer; }

@@ -152,10 +152,11 @@ class StaticClass {
   // The pool reader over a stream: big-endian int32 count, then count
   // strings as readUTF reads them. The pool (registered, its strings made
   // not collectable) holds what was read; on a count that is negative or
-  // does not fit the bytes the stream has left, or on a failed read, the
-  // pool keeps the strings read so far (empty when the count was not
-  // taken), the failure is logged and its exception is cleared so that
-  // start-up goes on. Returns whether every string was read.
+  // does not fit the bytes the stream has left, on a failed read, or on a
+  // String that cannot be made (the heaps are full), the pool keeps the
+  // strings read so far (empty when the count was not taken), the failure
+  // is logged and its exception is cleared so that start-up goes on.
+  // Returns whether every string was read.
   bool loadConstantPoolFrom(java_io_InputStream* in);
   // Step 4: the table of every group's static reference fields, each field
   // once (an address listed twice is logged and kept once), handed to the
@@ -192,3 +193,8 @@ StaticClass* runStaticInitializers(Application* app);
 // For the host, after the MIDlet's destroyApp and before the shutdown
 // collection: releases and frees app's block (nothing when it has none).
 void releaseStatics(Application* app);
+
+// Test aid: called with each step's number (1-19) just before the set-up
+// runs that step, its own steps included; null for none.
+using InitStepObserver = void (*)(int step);
+void setInitStepObserver(InitStepObserver observer);

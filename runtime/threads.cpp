@@ -2,6 +2,7 @@
 // the stopping of the world (see threads.h).
 #include "runtime/threads.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "classlib/thread.h"
@@ -30,6 +31,7 @@ void ThreadSlot::clear() {
   m_fakeStack = nullptr;
   m_platformPriority = 0;
   m_depth = 0;
+  m_parkedForLock.store(0);
   m_stoppedBySignal = false;
   m_registerCount = 0;
   m_windowCount = 0;
@@ -67,6 +69,7 @@ void onParkCapture(const uintptr_t* registers, int count, const void* sp) {
   plat::copyStackWords(s->m_window, sp, words);
   s->m_windowCount = int(words);
   s->m_savedSp = sp;
+  s->m_parkedForLock.store(plat::insideLockWait() ? 1 : 0, std::memory_order_relaxed);
   // Seen by a stopping thread only after everything above.
   s->m_parked.store(1, std::memory_order_seq_cst);
 }
@@ -366,29 +369,44 @@ jint java_lang_Thread::platformPriority(java_lang_Thread* thread) {
 
 // ---------------------------------------------------- stopping the world
 
+namespace {
+
+// Takes everything a stop needs while the others still run (no stopped
+// thread can then hold any of it) and announces the stop.
+void beginStop(ApplicationImpl* a, uint32_t me) {
+  t_stopping = true;
+  a->m_threadLock.enter();
+  a->m_monitorLock.enter();
+  Application* app = a->m_application;
+  MemoryManager* heaps[2] = {app ? app->m_objectHeap : nullptr, app ? app->m_dataHeap : nullptr};
+  for (int i = 0; i < 2; ++i) {
+    a->m_stopHeapLocks[i] = heaps[i] ? &heaps[i]->lock() : nullptr;
+    if (a->m_stopHeapLocks[i]) a->m_stopHeapLocks[i]->enter();
+  }
+  a->m_stopOwner.store(me);
+  a->m_stopDepth = 1;
+  a->m_stopRequested.store(1, std::memory_order_seq_cst);
+}
+
+// A registered thread other than the caller that the stops hold.
+bool stoppable(const ThreadSlot& s, uint32_t me) { return s.m_thread && s.m_entered.load() && s.m_threadId != me; }
+
+bool atSafePoint(ThreadSlot& s) {
+  return !s.m_stoppedBySignal && slotParked(&s) && s.m_parkedForLock.load(std::memory_order_relaxed) == 0;
+}
+
+}  // namespace
+
 void ApplicationImpl::suspendThreads() {
   uint32_t me = plat::currentThreadId();
   if (m_stopOwner.load() == me) {
     ++m_stopDepth;
     return;
   }
-  t_stopping = true;
-  // Everything the collection needs while the world is stopped, taken
-  // while the others still run: no stopped thread can hold any of it.
-  m_threadLock.enter();
-  m_monitorLock.enter();
-  Application* app = m_application;
-  MemoryManager* heaps[2] = {app ? app->m_objectHeap : nullptr, app ? app->m_dataHeap : nullptr};
-  for (int i = 0; i < 2; ++i) {
-    m_stopHeapLocks[i] = heaps[i] ? &heaps[i]->lock() : nullptr;
-    if (m_stopHeapLocks[i]) m_stopHeapLocks[i]->enter();
-  }
-  m_stopOwner.store(me);
-  m_stopDepth = 1;
-  m_stopRequested.store(1, std::memory_order_seq_cst);
+  beginStop(this, me);
   for (ThreadSlot& s : m_threads) {
     s.m_stoppedBySignal = false;
-    if (!s.m_thread || !s.m_entered.load() || s.m_threadId == me) continue;
+    if (!stoppable(s, me)) continue;
     if (m_preemptive && s.m_suspend) {
       // A parked thread is stopped already and held at its wait's exit.
       if (slotParked(&s)) continue;
@@ -402,6 +420,47 @@ void ApplicationImpl::suspendThreads() {
     }
     waitUntilParked(s);
   }
+}
+
+SafeStop stopThreadsAtSafePoints(uint32_t timeoutMs) {
+  ApplicationImpl* a = impl();
+  uint32_t me = plat::currentThreadId();
+  if (a->m_stopOwner.load() == me) {
+    for (ThreadSlot& s : a->m_threads)
+      if (stoppable(s, me) && !atSafePoint(s)) return SafeStop::kThreadWaitsForLock;
+    ++a->m_stopDepth;
+    return SafeStop::kStopped;
+  }
+  beginStop(a, me);
+  // Real time: the tick count may be the fixed frame clock, which stands
+  // still between frames.
+  auto start = std::chrono::steady_clock::now();
+  auto limit = std::chrono::milliseconds(timeoutMs);
+  SafeStop result = SafeStop::kStopped;
+  for (ThreadSlot& s : a->m_threads) {
+    s.m_stoppedBySignal = false;
+    if (!stoppable(s, me)) continue;
+    // No signal in either mode: the thread must reach a parking point.
+    for (int round = 0; !slotParked(&s); ++round) {
+      if (std::chrono::steady_clock::now() - start >= limit) {
+        result = SafeStop::kTimedOut;
+        break;
+      }
+      if (round < 1000)
+        plat::yieldThread();
+      else
+        plat::sleepMs(1);
+    }
+    if (result != SafeStop::kStopped) break;
+    // Parked for a lock: it may hold a raw pointer, and may wait for a
+    // lock that this thread holds; it is neither moved under nor waited for.
+    if (!atSafePoint(s)) {
+      result = SafeStop::kThreadWaitsForLock;
+      break;
+    }
+  }
+  if (result != SafeStop::kStopped) a->resumeThreads();
+  return result;
 }
 
 void ApplicationImpl::resumeThreads() {

@@ -18,6 +18,21 @@
 // stack from the recorded stack pointer up to its top, and the recorded
 // registers (markThreadStacks).
 //
+// Stopping at safe points (stopThreadsAtSafePoints), for the data heap's
+// compaction, which moves blocks: a thread stopped anywhere may be in the
+// middle of reading a buffer through a raw element pointer, which is
+// allowed between two parking points. So in either mode no signal is sent:
+// every other registered thread must park, and park at a safe point, a
+// sleep or an event, monitor or I/O wait, not the wait for a lock (code
+// that waits for a lock may hold a raw pointer across it, a data-heap pin
+// taken after the pointer was fetched, for instance; parked there it
+// counts as stopped for a collection, which moves nothing). The stop is
+// given up, never waited out, when a thread is parked for a lock or does
+// not park in time: such a thread may be waiting for the stopping thread.
+// Threads that are not registered (the platform layer's helpers) are never
+// stopped: what they read of the data heap they read under the heap's lock
+// (a pin), which the stopping thread takes before anything moves.
+//
 // The locks that a collection needs while the world is stopped (the thread
 // table, the monitor table, both heaps) are taken before the stop, so no
 // stopped thread can hold one of them.
@@ -62,6 +77,9 @@ struct ThreadSlot {
   int m_platformPriority;
   // The thread's own: nesting of blocking waits (the outermost parks).
   int m_depth;
+  // Set with m_parked: the outermost wait is the wait for a lock, and no
+  // allocation entry marked the thread free of raw pointers.
+  std::atomic<uint8_t> m_parkedForLock;
   // The collector's: this stop suspended the thread by signal.
   bool m_stoppedBySignal;
   int m_registerCount;
@@ -71,6 +89,15 @@ struct ThreadSlot {
 
   void clear();
 };
+
+// Stops every other registered thread at a safe point (see above), like
+// ApplicationImpl::suspendThreads, whose resumeThreads restarts them after
+// kStopped. Otherwise the world runs again and the answer tells why: a
+// thread is parked for a lock, or not every thread parked within
+// timeoutMs. Within a stop of the calling thread's own: kStopped (one more
+// level of that stop) when every other thread is parked at a safe point.
+enum class SafeStop { kStopped, kThreadWaitsForLock, kTimedOut };
+SafeStop stopThreadsAtSafePoints(uint32_t timeoutMs);
 
 // The body of every started thread (parameter: its java_lang_Thread): runs
 // the target's run through its java_lang_Runnable part, else the Thread's

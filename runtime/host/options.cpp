@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
+#include "platform/keyscript.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/video.h"
@@ -53,11 +55,20 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       if (!value(&o.framePng)) return fail("--frame-png needs a file name");
     } else if (arg == "--log") {
       if (!value(&o.logFile)) return fail("--log needs a file name");
+    } else if (arg == "--keys") {
+      if (!value(&o.keysFile)) return fail("--keys needs a file name");
+    } else if (arg == "--fixed-step") {
+      o.fixedStep = true;
     } else {
       return fail("unknown argument: " + arg);
     }
   }
   if (!o.framePng.empty() && o.frames == 0) return fail("--frame-png needs --frames");
+  if (!o.keysFile.empty()) {
+    plat::ScriptError e;
+    if (!plat::loadKeyScript(o.keysFile, &o.keyScript, &e))
+      return fail("--keys " + o.keysFile + ": " + plat::describe(e));
+  }
   if (options) *options = o;
   return true;
 }
@@ -66,6 +77,7 @@ std::string hostUsage(const char* program) {
   std::string p = program && *program ? program : "skarnwold-pik";
   return "usage: " + p +
          " [--data DIR] [--headless] [--frames N [--frame-png FILE]] [--log FILE]\n"
+         "       [--keys FILE] [--fixed-step]\n"
          "\n"
          "  --data DIR        the folder holding data.bar (default: the demo data\n"
          "                    built beside the program, in data/)\n"
@@ -75,6 +87,22 @@ std::string hostUsage(const char* program) {
          "  --frame-png FILE  write the last of those frames, as the window shows it,\n"
          "                    to a PNG file\n"
          "  --log FILE        send the log to FILE instead of standard output\n"
+         "  --keys FILE       feed input from a script, one event a line by frame number\n"
+         "                    (frames count from 1, the first frame shown):\n"
+         "                      <frame> key <SDL key name> down|up   e.g. 10 key 5 down\n"
+         "                      <frame> press|drag|release <x> <y>   stylus, in window\n"
+         "                                     pixels of the landscape view (640 x 480)\n"
+         "                      <frame> png <file>   write what the window shows after\n"
+         "                                     that frame\n"
+         "                    key names: Return, Up, Down, Left, Right, F1, F2, F6 to\n"
+         "                    F9, 0 to 9, Keypad 0 to Keypad 9, A to Z. Input of frame\n"
+         "                    N arrives before frame N is painted; '#' starts a comment\n"
+         "                    line; frames never go down. A malformed line stops the\n"
+         "                    program before it starts, naming the line\n"
+         "  --fixed-step      the tick count advances exactly 40 ms per presented frame\n"
+         "                    (from 100000) and stands still in between, so frame times,\n"
+         "                    seeds and timers repeat from run to run; a frame then\n"
+         "                    always counts as 40 ms, so the frame pacing does not wait\n"
          "  --help            show this text\n"
          "\n"
          "Keys: Enter and the arrows fire, F1 and F2 are the soft keys, F6 and F7 the\n"
@@ -93,4 +121,6 @@ void applyHostOptions(const HostOptions& options) {
     g_logToFile = 1;
     g_logFilePath = options.logFile;
   }
+  if (options.fixedStep) plat::setFixedStep(true);
+  if (!options.keyScript.empty()) plat::startKeyScript(options.keyScript);
 }

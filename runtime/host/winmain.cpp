@@ -1,9 +1,11 @@
 #include "runtime/host/winmain.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "classlib/thread.h"
+#include "platform/keyscript.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -35,6 +37,7 @@ uint8_t g_enforceOrientation = 1;
 namespace {
 
 ProcessExit g_processExit = nullptr;
+std::atomic<FrameHook> g_frameHook{nullptr};
 
 HWND withLowBit(HWND window) { return reinterpret_cast<HWND>(uintptr_t(window) | 1); }
 
@@ -57,6 +60,14 @@ bool openLogFile() {
 // ------------------------------------------------------------- the process
 
 void setProcessExit(ProcessExit exit) { g_processExit = exit; }
+
+void setFrameHook(FrameHook hook) { g_frameHook = hook; }
+
+void hostBeforeFrame() { waitForKeyScript(); }
+
+void hostAfterFrame() {
+  if (FrameHook hook = g_frameHook.load()) hook(presentedFrameCount());
+}
 
 void exitProcess(int code) {
   if (g_processExit) g_processExit(code);
@@ -180,6 +191,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char16_t*, int showCommand) {
 
 int pumpMessages() {
   ApplicationImpl* impl = ApplicationImpl::getInstance();
+  // The input script's events due by the next frame enter as desktop
+  // events; this pump dispatches them.
+  const uint64_t scripted = feedKeyScript();
   MSG msg;
   while (PeekMessageW(&msg, g_hwnd, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -193,6 +207,7 @@ int pumpMessages() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  keyScriptDelivered(scripted);
   return 0;
 }
 
@@ -260,6 +275,8 @@ void ApplicationImpl::destroy() {
   if (m_destroyed) return;
   m_destroyed = true;
   m_running.store(0);
+  // A thread waiting for scripted input goes on (no pump will come).
+  stopKeyScript();
   // No other runtime thread runs while the runtime is freed; the stopped
   // threads are never resumed.
   suspendThreads();

@@ -100,3 +100,18 @@ void closeLogFile();
 using ProcessExit = void (*)(int code);
 void setProcessExit(ProcessExit exit);
 [[noreturn]] void exitProcess(int code);
+
+// --- Around each frame the host presents (ApplicationImpl::presentFrame) ---
+// hostBeforeFrame: on the presenting thread, before the displayable lock is
+// taken: waits for the input script's events of the coming frame to be
+// dispatched (platform/keyscript.h). hostAfterFrame: after the frame is
+// shown, still under the displayable lock: the frame hook, if one is set.
+void hostBeforeFrame();
+void hostAfterFrame();
+// A test aid: called by hostAfterFrame with the frame's number
+// (plat::presentedFrameCount), on the presenting thread under the
+// displayable lock, so it may read what the displayable's paint and key
+// slots write. Null (the program's default) turns it off. Set it before
+// WinMain.
+using FrameHook = void (*)(uint64_t frame);
+void setFrameHook(FrameHook hook);

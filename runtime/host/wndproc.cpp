@@ -78,11 +78,21 @@ void deliverPointer(Pointer kind, LPARAM lParam) {
   }
 }
 
+// The window has the focus now (a focus message can be late: the state it
+// announced may have changed again before it was dispatched).
+bool hasFocusNow(HWND window) { return GetForegroundWindow() == window; }
+
 void onSetFocus(HWND window) {
-  SetForegroundWindow(withLowBit(window));
-  SHFullScreen(window, kFullScreenHide);
-  SHFullScreen(window, kFullScreenHide);
-  ShowWindow(window, SW_SHOW);
+  // Coming forward follows the window's current state: when another window
+  // took the foreground after this message was posted, taking it back would
+  // undo the user's choice (and post a loss to that window and a gain to
+  // this one again). The loss that is waiting then undoes the rest.
+  if (hasFocusNow(window)) {
+    SetForegroundWindow(withLowBit(window));
+    SHFullScreen(window, kFullScreenHide);
+    SHFullScreen(window, kFullScreenHide);
+    ShowWindow(window, SW_SHOW);
+  }
   if (g_allKeysMode == 1) AllKeys(TRUE);
   int32_t current = 0;
   getDisplayOrientation(&current);
@@ -113,8 +123,13 @@ void onKillFocus(HWND window) {
   if (g_allKeysMode == 1) AllKeys(FALSE);
   g_swallowPenUp = 1;
   setDisplayOrientation(g_savedOrientation);
-  SHFullScreen(window, kFullScreenShow);
-  ShowWindow(window, SW_MINIMIZE);
+  // Stepping aside follows the window's current state too: when the focus
+  // came back after this message was posted, minimising would take it away
+  // again; the gain that is waiting starts everything again.
+  if (!hasFocusNow(window)) {
+    SHFullScreen(window, kFullScreenShow);
+    ShowWindow(window, SW_MINIMIZE);
+  }
 }
 
 void onSettingChange() {

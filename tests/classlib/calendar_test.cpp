@@ -114,7 +114,7 @@ class CalendarTest : public StringTest {
     return z;
   }
 
-  java_util_Calendar* cal = nullptr;
+  Rooted<java_util_Calendar> cal;  // a fixture member: rooted for the collector
 };
 
 std::ostream& operator<<(std::ostream& os, const CalendarTest::Fields& f) {

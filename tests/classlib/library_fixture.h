@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "classlib/pool_fixture.h"
+#include "rooted.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/throwable.h"
@@ -26,7 +27,7 @@ class LibraryTest : public ThreadTest {
     ThreadTest::SetUp();
     registerStringClasses();
     clearPendingException();
-    ASSERT_NO_FATAL_FAILURE(installTextPool(app, &m_pool, 300,
+    ASSERT_NO_FATAL_FAILURE(installTextPool(app, m_pool.address(), 300,
                                             {
                                                 {14, "="},
                                                 {71, ", "},
@@ -42,7 +43,7 @@ class LibraryTest : public ThreadTest {
   }
   void TearDown() override {
     clearPendingException();
-    removeTextPool(app, &m_pool);
+    removeTextPool(app, m_pool.address());
     ThreadTest::TearDown();
   }
 
@@ -84,6 +85,7 @@ class LibraryTest : public ThreadTest {
     return got;
   }
 
-  ObjectArray* m_pool = nullptr;
+  // Rooted: a test may replace the constant-pool root (the statics set-up).
+  Rooted<ObjectArray> m_pool;
   LogCapture log;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlib/pool_fixture.h"
+#include "rooted.h"
 #include "classlib/register_strings.h"
 #include "classlib/string.h"
 #include "classlib/string_buffer.h"
@@ -29,7 +30,7 @@ class StringTest : public RuntimeTest {
   }
   void TearDown() override {
     clearPendingException();
-    removeTextPool(app, &m_pool);
+    removeTextPool(app, m_pool.address());
     RuntimeTest::TearDown();
   }
 
@@ -64,10 +65,11 @@ class StringTest : public RuntimeTest {
   }
   // A pool of size Strings, empty except for the given entries.
   void makePool(jint size, std::initializer_list<std::pair<jint, const char*>> entries) {
-    installTextPool(app, &m_pool, size, entries);
+    installTextPool(app, m_pool.address(), size, entries);
   }
   String* poolString(jint i) const { return static_cast<String*>(m_pool->get(i)); }
 
   LogCapture log;
-  ObjectArray* m_pool = nullptr;
+  // Rooted: a test may replace the constant-pool root (the statics set-up).
+  Rooted<ObjectArray> m_pool;
 };

@@ -1059,9 +1059,8 @@ TEST_F(MediaTest, AudioClipMakesAPlayerAndChecksItsArguments) {
   EXPECT_EQ(located->m_player, nullptr);
   located->stop();  // without a player: nothing
   EXPECT_EQ(takePending().classId, -1);
-  Object* made = newInstanceByClassId(kClass_com_samsung_util_AudioClip);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->classId(), kClass_com_samsung_util_AudioClip);
+  // Not a class of the header-initialiser table: not made by id.
+  EXPECT_EQ(newInstanceByClassId(kClass_com_samsung_util_AudioClip), nullptr);
 }
 
 // ------------------------------------------------- through a real sink

@@ -108,7 +108,7 @@ TEST_F(KeysTest, PressAndReleaseBetweenUpdatesShowsOnlyTheRelease) {
 }
 
 TEST_F(KeysTest, HeldKeyCountsToItsLimitThenShowsTheReleaseOnce) {
-  cGameShared::s_currentTime = 5000;
+  cGameShared::s_frameTime = 5000;
   K::keyPressed('2');
   std::vector<jint> seen;
   for (int i = 0; i < 200; ++i) {
@@ -124,7 +124,7 @@ TEST_F(KeysTest, HeldKeyCountsToItsLimitThenShowsTheReleaseOnce) {
       EXPECT_EQ(K::s_keyDownThisFrame, -1);
     }
     EXPECT_TRUE(K::isKeyDown(1));
-    cGameShared::s_currentTime += 50;
+    cGameShared::s_frameTime += 50;
   }
   for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[size_t(i)], i < 126 ? i + 1 : 126) << "frame " << i;
   EXPECT_EQ(K::s_keyDownTime, 5000);
@@ -233,7 +233,7 @@ TEST_F(KeysTest, ResetClearsBothArraysOnlyWhenBothExist) {
 }
 
 TEST_F(KeysTest, KeyLockClearsEveryFrameWhileItCountsDown) {
-  cGameShared::s_frameTime = 40;
+  cGameShared::s_frameMs = 40;
   K::s_keyLockTime = 100;
   K::keyPressed('5');
   K::updateKeyStates();

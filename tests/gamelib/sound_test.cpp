@@ -39,26 +39,7 @@ using sound_bytes::le16;
 using sound_bytes::le32;
 using sound_bytes::oggTone;
 using sound_bytes::tag;
-
-// A 16-bit mono WAV at the device rate, frames long, every sample value.
-Bytes wav(int frames, int16_t value = 8000) {
-  Bytes b;
-  tag(b, "RIFF");
-  le32(b, uint32_t(36 + frames * 2));
-  tag(b, "WAVE");
-  tag(b, "fmt ");
-  le32(b, 16);
-  le16(b, 1);
-  le16(b, 1);
-  le32(b, 44100);
-  le32(b, 44100 * 2);
-  le16(b, 2);
-  le16(b, 16);
-  tag(b, "data");
-  le32(b, uint32_t(frames * 2));
-  for (int i = 0; i < frames; ++i) le16(b, uint16_t(value));
-  return b;
-}
+using sound_bytes::wav;
 
 // A format-0 MIDI file: a chord of 20 ticks at 5 ms a tick (100 ms).
 Bytes midi() { return sound_bytes::midi(20, 20); }

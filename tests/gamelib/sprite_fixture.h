@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gamelib/pack_fixture.h"
+#include "rooted.h"
 #include "gamelib/sprite.h"
 #include "tools/sprite_writer.h"
 

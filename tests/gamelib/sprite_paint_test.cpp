@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -83,8 +84,9 @@ class SpritePaintTest : public SpriteTest {
     s.frames.push_back({1, int16_t(s.frameModules.size() - 1), 0, {}});
   }
 
-  Image* screen = nullptr;
-  Graphics* g = nullptr;
+  // Fixture members are not scanned by the collector: rooted.
+  Rooted<Image> screen;
+  Rooted<Graphics> g;
 };
 
 std::vector<jint> rectOf(IntArray* r) { return {(*r)[0], (*r)[1], (*r)[2], (*r)[3]}; }
@@ -391,4 +393,71 @@ TEST_F(SpritePaintTest, PictureOfAFrameAndAnAnimation) {
   EXPECT_EQ(back.rgb, rgb);
   const uint8_t* red = back.at(379, 100);
   EXPECT_EQ((std::vector<uint8_t>{red[0], red[1], red[2]}), (std::vector<uint8_t>{0xF8, 0, 0}));
+}
+
+TEST_F(SpritePaintTest, FramePaintsAsItsFrameModulesOneByOne) {
+  // paintFrame reads the frame's tables once for the whole frame; it must
+  // paint what paintFrameModule paints module by module: image modules in
+  // every transform, a shape among them, modules cut by the clip, images
+  // already cached and images built (and evicted from a small pool) in the
+  // middle of the frame, under every frame flag.
+  auto ramp = [](int w, int h) {
+    std::vector<uint8_t> idx(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i) idx[size_t(i)] = uint8_t((i % w + 2 * (i / w)) % 4);
+    return idx;
+  };
+  SpriteSource src = imageSprite({{6, 4}, {3, 7}, {1, 1}, {8, 5}}, {ramp(6, 4), ramp(3, 7), {}, ramp(8, 5)}, 0x1600,
+                                 {{kRed, kGreen, kBlue, kWhite, 0x00FF00FF}});
+  src.modules[2] = SpriteModule::rect(kWhite, 5, 3, true);
+  src.palettes.moduleData[2].clear();
+  for (uint8_t t = 0; t < 8; ++t) src.frameModules.push_back({uint16_t(t % 4 == 2 ? 3 : t % 4), int16_t(t * 9 - 30),
+                                                               int16_t(t * 5 - 17), t});
+  src.frameModules.push_back({2, 40, -12, 5});
+  src.frames = {{9, 0, 0, {}}};
+
+  ASprite::initImageCachePools(2);
+  struct Side {
+    Rooted<Image> screen;
+    Rooted<Graphics> g;
+    Rooted<Bsprite> sprite;
+  };
+  Side sides[2];
+  for (jint i = 0; i < 2; ++i) {
+    Side& side = sides[i];
+    side.screen = Image::createImageWithSize(480, 640);
+    side.g = Graphics::create(side.screen);
+    side.sprite = loadSprite(src);
+    ASSERT_NE(side.g, nullptr);
+    ASprite::initImageCachePool(i, 2);
+    side.sprite->setImageCachePool(i);
+    side.sprite->buildModuleImages(0, 0, 0, -1);  // module 0 cached, the others built lazily
+    side.g->setClip(40, 30, 330, 520);
+  }
+  auto pixels = [](Image* screen) {
+    DataHeapPin pin;
+    PixelView16 v = screen->pixels16();
+    std::vector<uint16_t> out;
+    for (jint y = 0; y < 640; ++y) out.insert(out.end(), v.row(y), v.row(y) + 480);
+    return out;
+  };
+  for (jint flags = 0; flags < 8; ++flags) {
+    SCOPED_TRACE(flags);
+    for (jint step = 0; step < 3; ++step) {
+      const jint x = 20 + flags * 70 + step * 3, y = 25 + step * 160;
+      sides[0].sprite->paintFrame(sides[0].g, 0, x, y, flags);
+      for (jint fm = 0; fm < 9; ++fm) sides[1].sprite->paintFrameModule(sides[1].g, 0, fm, x, y, flags);
+    }
+    ASSERT_EQ(getPendingException(), nullptr);
+  }
+  const std::vector<uint16_t> framed = pixels(sides[0].screen), oneByOne = pixels(sides[1].screen);
+  EXPECT_GT(int(std::count_if(framed.begin(), framed.end(), [](uint16_t p) { return p != 0; })), 2000);
+  EXPECT_EQ(framed, oneByOne);
+  // The same modules ended up cached and pooled on both sides.
+  for (jint m = 0; m < 4; ++m) {
+    auto* a = static_cast<ObjectArray*>(sides[0].sprite->m_imageCache->get(0));
+    auto* b = static_cast<ObjectArray*>(sides[1].sprite->m_imageCache->get(0));
+    EXPECT_EQ(a->get(m) == nullptr, b->get(m) == nullptr) << m;
+  }
+  EXPECT_EQ(values(static_cast<Array*>(ASprite::s_cachePoolKeys->get(0))),
+            values(static_cast<Array*>(ASprite::s_cachePoolKeys->get(1))));
 }

@@ -76,7 +76,7 @@ class DisplayTest : public ::testing::Test {
 TEST_F(DisplayTest, GdiCopiesOneToOneOnTheDeviceScreenSize) {
   openWindow();
   ASSERT_EQ(ApplicationImpl::getInstance()->openDisplay(u"GDI"), 1);
-  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(GDI): Using GDI display type."));
+  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(GDI): Using GDI display type.\n"));
   ASSERT_NE(display()->GetBuffer(), nullptr);
   EXPECT_EQ(display()->GetBufferWidth(), 480);
   EXPECT_EQ(display()->GetBufferHeight(), 640);
@@ -129,7 +129,7 @@ TEST_F(DisplayTest, DisplayTypeNamesAreExact) {
   EXPECT_EQ(impl->openDisplay(u"Gdi"), 0);
   EXPECT_EQ(impl->openDisplay(u""), 0);
   EXPECT_EQ(impl->openDisplay(nullptr), 0);
-  EXPECT_EQ(logLines().count("\nApplicationImpl::openDisplay(): Display type invalid."), 4);
+  EXPECT_EQ(logLines().count("\nApplicationImpl::openDisplay(): Display type invalid.\n"), 4);
   EXPECT_EQ(display(), nullptr);
 
   EXPECT_EQ(impl->openDisplay(u"DDRAW"), 1);
@@ -137,7 +137,7 @@ TEST_F(DisplayTest, DisplayTypeNamesAreExact) {
   EXPECT_NE(dynamic_cast<DisplayDeviceDDraw*>(display()), nullptr);
 
   EXPECT_EQ(impl->openDisplay(u"AUTO"), 1);
-  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(AUTO): Using DDRAW display type."));
+  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(AUTO): Using DDRAW display type.\n"));
   EXPECT_NE(dynamic_cast<DisplayDeviceDDraw*>(display()), nullptr);
 }
 
@@ -146,8 +146,8 @@ TEST_F(DisplayTest, AutoWithoutDirectDrawFallsBackToGdi) {
   ApplicationImpl* impl = ApplicationImpl::getInstance();
   setLibraryAvailable(u"ddraw.dll", false);
   EXPECT_EQ(impl->openDisplay(u"AUTO"), 1);
-  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(AUTO): Could not create a DDRAW display type."));
-  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(AUTO): Using GDI display type."));
+  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(AUTO): Could not create a DDRAW display type.\n"));
+  EXPECT_TRUE(logged("\nApplicationImpl::openDisplay(AUTO): Using GDI display type.\n"));
   EXPECT_NE(dynamic_cast<DisplayDeviceGDI*>(display()), nullptr);
   EXPECT_EQ(ddrawLiveObjects(), 0);
 

@@ -21,6 +21,7 @@
 #include "runtime/memory_manager.h"
 #include "runtime/object_manager.h"
 #include "shell_fixture.h"
+#include "stack_scrub.h"
 
 using namespace plat;
 using namespace hosttest;
@@ -41,26 +42,8 @@ NOINLINE void makeGarbage(int n) {
   for (int i = 0; i < n; ++i) newObject<Garbage>(kClass_Object);
 }
 
-template <class F>
-NOINLINE void runBelow(F& f) {
-  f();
-}
-
-// Runs f 4 KB below the caller and then scrubs that stack, so no copy of
-// what f made stays where the collector looks.
-template <class F>
-NOINLINE void deep(F f) {
-  volatile char pad[4096];
-  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = 0;
-  asm volatile("" : : "r"(pad) : "memory");
-  runBelow(f);
-}
-
-NOINLINE void scrubStack() {
-  char buf[64 * 1024];
-  std::memset(buf, 0, sizeof buf);
-  asm volatile("" : : "r"(buf) : "memory");
-}
+using stack_scrub::deep;
+using stack_scrub::scrubStack;
 
 uint16_t* buffer() { return ApplicationImpl::getInstance()->m_screenBuffer; }
 

@@ -1,20 +1,22 @@
-// Whole program runs: WinMain over the headless layer in a child process,
-// with the test MIDlet, driven through the layer's event injection from a
-// thread of the child. Each run reports its failed checks and how often
-// the teardown ran on its standard error.
+// Whole program runs: WinMain over the headless layer in a child process
+// started fresh (a scenario of this binary, child_process.h), with the test
+// MIDlet, driven through the layer's event injection from a thread of the
+// child. Each run reports its failed checks and how often the teardown ran
+// on its standard error.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
+#include "host/child_process.h"
 #include "platform/audio.h"
 #include "platform/png_fixture.h"
 #include "platform/font.h"
@@ -27,6 +29,9 @@
 
 using namespace plat;
 using namespace hosttest;
+using childrun::ChildOptions;
+using childrun::ChildResult;
+using childrun::runScenario;
 
 namespace {
 
@@ -88,49 +93,63 @@ std::vector<std::string> keyEvents() {
   return out;
 }
 
+// A child run of the named scenario of this file.
+ChildResult runRun(const std::string& scenario, ChildOptions options = {}) {
+  return runScenario(scenario, options);
+}
+
 // ------------------------------------------------------------- endings
 
+CHILD_SCENARIO(NothingToRun) { return runProgram([] {}, idleMidletClass()); }
+
 TEST(ProgramRun, WithNothingToRunItLogsAndEndsCleanly) {
-  ChildResult r = runInChild([] { return runProgram([] {}, idleMidletClass()); });
+  ChildResult r = runRun("NothingToRun");
   expectClean(r);
   EXPECT_NE(r.output.find("Application::startApp: the MIDlet shows nothing and runs no thread; nothing to run"),
             std::string::npos)
       << r.output;
 }
 
-TEST(ProgramRun, WithoutAMidletClassItLogsAndEndsCleanly) {
+CHILD_SCENARIO(NoMidletClass) {
   static const MidletClass none = {[]() -> javax_microedition_midlet_MIDlet* { return nullptr; }, nullptr,
                                    nullptr};
-  ChildResult r = runInChild([] { return runProgram([] {}, &none); });
+  return runProgram([] {}, &none);
+}
+
+TEST(ProgramRun, WithoutAMidletClassItLogsAndEndsCleanly) {
+  ChildResult r = runRun("NoMidletClass");
   expectClean(r);
   EXPECT_NE(r.output.find("the MIDlet cannot be made; nothing to run"), std::string::npos) << r.output;
 }
 
-TEST(ProgramRun, MidletEndingAndWindowClosingInOnePassTearDownOnce) {
-  ChildResult r = runInChild([] {
-    config().closeWindowWhenEnding = true;
-    return runProgram([] {
-      waitForFrames();
-      finish();
-    });
+CHILD_SCENARIO(EndAndCloseInOnePass) {
+  config().closeWindowWhenEnding = true;
+  return runProgram([] {
+    waitForFrames();
+    finish();
   });
-  expectClean(r);
+}
+
+TEST(ProgramRun, MidletEndingAndWindowClosingInOnePassTearDownOnce) { expectClean(runRun("EndAndCloseInOnePass")); }
+
+CHILD_SCENARIO(CloseWithLogFile) {
+  g_logToFile = 1;
+  g_logFilePath = getenv("HOST_TEST_LOG");
+  return runProgram([] {
+    waitForFrames();
+    injectWindowEvent(HostWindowEvent::Close);
+    // The window path ends the process from the pump.
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    checks().fail("the process did not end after the window closed");
+  });
 }
 
 TEST(ProgramRun, ClosingTheWindowTearsDownAndTheLogFileHoldsItAll) {
   const std::string log = std::filesystem::temp_directory_path() / ("host_log_" + std::to_string(getpid()) + ".txt");
   { std::ofstream(log) << "an older run's log that must go\n"; }
-  ChildResult r = runInChild([log] {
-    g_logToFile = 1;
-    g_logFilePath = log;
-    return runProgram([] {
-      waitForFrames();
-      injectWindowEvent(HostWindowEvent::Close);
-      // The window path ends the process from the pump.
-      std::this_thread::sleep_for(std::chrono::seconds(20));
-      checks().fail("the process did not end after the window closed");
-    });
-  });
+  ChildOptions o;
+  o.env = {{"HOST_TEST_LOG", log}};
+  ChildResult r = runRun("CloseWithLogFile", o);
   expectClean(r);
   std::ifstream in(log);
   std::stringstream text;
@@ -148,129 +167,123 @@ TEST(ProgramRun, ClosingTheWindowTearsDownAndTheLogFileHoldsItAll) {
 
 // -------------------------------------------------------------- input
 
-TEST(ProgramRun, EnterAndTheArrowsArriveAsFireOnPressAndRelease) {
-  ChildResult r = runInChild([] {
-    return runProgram([] {
-      waitForFrames();
-      for (const char* key : {"Return", "Up", "Down", "Left", "Right"}) {
-        injectKey(key, true);
-        injectKey(key, false);
-      }
-      waitFor([] { return keyEvents().size() >= 10; });
-      std::vector<std::string> want;
-      for (int i = 0; i < 5; ++i) {
-        want.push_back("press -999");
-        want.push_back("release -999");
-      }
-      checks().expect(keyEvents() == want, "ten fire events, press then release");
-      // The soft keys and the number pad through the same table.
-      injectKey("F1", true);
-      injectKey("Keypad 7", false);
-      waitFor([] { return keyEvents().size() >= 12; });
-      std::vector<std::string> k = keyEvents();
-      checks().expect(k.size() == 12 && k[10] == "press -6" && k[11] == "release 55", "soft key and digit");
-      finish();
-    });
+CHILD_SCENARIO(FireKeys) {
+  return runProgram([] {
+    waitForFrames();
+    for (const char* key : {"Return", "Up", "Down", "Left", "Right"}) {
+      injectKey(key, true);
+      injectKey(key, false);
+    }
+    waitFor([] { return keyEvents().size() >= 10; });
+    std::vector<std::string> want;
+    for (int i = 0; i < 5; ++i) {
+      want.push_back("press -999");
+      want.push_back("release -999");
+    }
+    checks().expect(keyEvents() == want, "ten fire events, press then release");
+    // The soft keys and the number pad through the same table.
+    injectKey("F1", true);
+    injectKey("Keypad 7", false);
+    waitFor([] { return keyEvents().size() >= 12; });
+    std::vector<std::string> k = keyEvents();
+    checks().expect(k.size() == 12 && k[10] == "press -6" && k[11] == "release 55", "soft key and digit");
+    finish();
   });
-  expectClean(r);
 }
 
-TEST(ProgramRun, VolumeKeysChangeTheVolumeAndNeverReachTheGame) {
-  ChildResult r = runInChild([] {
-    return runProgram([] {
-      waitForFrames();
-      waveOutSetVolume(nullptr, 60000);
-      injectKey("F6", true);
-      injectKey("F6", false);
-      bool up = waitFor([] {
-        uint32_t v = 0;
-        waveOutGetVolume(nullptr, &v);
-        return (v & 0xFFFF) == 65535;
-      });
-      CHECK(up);
-      waveOutSetVolume(nullptr, 5000);
-      injectKey("F7", true);
-      injectKey("F7", false);
-      bool down = waitFor([] {
-        uint32_t v = 0;
-        waveOutGetVolume(nullptr, &v);
-        return (v & 0xFFFF) == 0;
-      });
-      CHECK(down);
-      injectKey("A", true);  // a marker behind them
-      waitFor([] { return !keyEvents().empty(); });
-      checks().expect(keyEvents() == std::vector<std::string>{"press 65"}, "only the marker reached the game");
-      finish();
+TEST(ProgramRun, EnterAndTheArrowsArriveAsFireOnPressAndRelease) { expectClean(runRun("FireKeys")); }
+
+CHILD_SCENARIO(VolumeKeys) {
+  return runProgram([] {
+    waitForFrames();
+    waveOutSetVolume(nullptr, 60000);
+    injectKey("F6", true);
+    injectKey("F6", false);
+    bool up = waitFor([] {
+      uint32_t v = 0;
+      waveOutGetVolume(nullptr, &v);
+      return (v & 0xFFFF) == 65535;
     });
+    CHECK(up);
+    waveOutSetVolume(nullptr, 5000);
+    injectKey("F7", true);
+    injectKey("F7", false);
+    bool down = waitFor([] {
+      uint32_t v = 0;
+      waveOutGetVolume(nullptr, &v);
+      return (v & 0xFFFF) == 0;
+    });
+    CHECK(down);
+    injectKey("A", true);  // a marker behind them
+    waitFor([] { return !keyEvents().empty(); });
+    checks().expect(keyEvents() == std::vector<std::string>{"press 65"}, "only the marker reached the game");
+    finish();
   });
-  expectClean(r);
 }
 
-TEST(ProgramRun, AllKeysModeHandsTheEndKeyToTheSystemAndSteps) {
-  ChildResult r = runInChild([] {
-    return runProgram([] {
-      waitForFrames();
-      HWND w = mainWindow();
-      for (WPARAM key : {WPARAM(VK_F4), WPARAM(VK_F3), WPARAM(VK_ESCAPE)}) {
-        PostMessageW(w, WM_KEYDOWN, key, 1);
-        PostMessageW(w, WM_KEYUP, key, LPARAM(0xC0000001u));
-      }
-      // The first key-up minimises the window: the focus goes.
-      waitForEvent("hideNotify");
-      CHECK(waitFor([] { return GetForegroundWindow() == nullptr; }));
-      // The rest of the focus loss follows the game's pause.
-      CHECK(waitFor([] { return shellState().taskBarVisible && !shellState().allKeys; }));
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));  // three 200 ms steps aside
-      checks().expect(keyEvents().empty(), "no system key reached the game");
-      // Back in front: the MIDlet and the game are started again.
-      injectWindowEvent(HostWindowEvent::FocusGained);
-      waitForEvent("showNotify", 2);
-      CHECK(shellState().allKeys);
-      CHECK(!shellState().taskBarVisible);
-      finish();
-    });
+TEST(ProgramRun, VolumeKeysChangeTheVolumeAndNeverReachTheGame) { expectClean(runRun("VolumeKeys")); }
+
+CHILD_SCENARIO(SystemKeys) {
+  return runProgram([] {
+    waitForFrames();
+    HWND w = mainWindow();
+    for (WPARAM key : {WPARAM(VK_F4), WPARAM(VK_F3), WPARAM(VK_ESCAPE)}) {
+      PostMessageW(w, WM_KEYDOWN, key, 1);
+      PostMessageW(w, WM_KEYUP, key, LPARAM(0xC0000001u));
+    }
+    // The first key-up minimises the window: the focus goes.
+    waitForEvent("hideNotify");
+    CHECK(waitFor([] { return GetForegroundWindow() == nullptr; }));
+    // The rest of the focus loss follows the game's pause.
+    CHECK(waitFor([] { return shellState().taskBarVisible && !shellState().allKeys; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // three 200 ms steps aside
+    checks().expect(keyEvents().empty(), "no system key reached the game");
+    // Back in front: the MIDlet and the game are started again.
+    injectWindowEvent(HostWindowEvent::FocusGained);
+    waitForEvent("showNotify", 2);
+    CHECK(shellState().allKeys);
+    CHECK(!shellState().taskBarVisible);
+    finish();
   });
-  expectClean(r);
 }
 
-TEST(ProgramRun, AfterAFocusLossTheFirstPenUpIsDroppedAndMovesIgnored) {
-  ChildResult r = runInChild([] {
-    return runProgram([] {
-      waitForFrames();
-      injectWindowEvent(HostWindowEvent::FocusLost);
-      waitForEvent("hideNotify");
-      CHECK(recorder().count("pauseApp") == 1);
-      injectWindowEvent(HostWindowEvent::FocusGained);
-      waitForEvent("showNotify", 2);
-      CHECK(tapAt(100, 50, true));   // pressed, moved, released
-      CHECK(tapAt(10, 20));          // pressed, released
-      waitFor([] { return recorder().matching("pointer").size() >= 3; });
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::vector<std::string> want = {"pointerPressed 100 50", "pointerPressed 10 20", "pointerReleased 10 20"};
-      checks().expect(recorder().matching("pointer") == want, "the move and the first pen-up are dropped");
-      finish();
-    });
+TEST(ProgramRun, AllKeysModeHandsTheEndKeyToTheSystemAndSteps) { expectClean(runRun("SystemKeys")); }
+
+CHILD_SCENARIO(PenUpAfterFocusLoss) {
+  return runProgram([] {
+    waitForFrames();
+    injectWindowEvent(HostWindowEvent::FocusLost);
+    waitForEvent("hideNotify");
+    CHECK(recorder().count("pauseApp") == 1);
+    injectWindowEvent(HostWindowEvent::FocusGained);
+    waitForEvent("showNotify", 2);
+    CHECK(tapAt(100, 50, true));  // pressed, moved, released
+    CHECK(tapAt(10, 20));         // pressed, released
+    waitFor([] { return recorder().matching("pointer").size() >= 3; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<std::string> want = {"pointerPressed 100 50", "pointerPressed 10 20", "pointerReleased 10 20"};
+    checks().expect(recorder().matching("pointer") == want, "the move and the first pen-up are dropped");
+    finish();
   });
-  expectClean(r);
 }
 
-TEST(ProgramRun, OnASmallScreenTapsArriveInVirtualCoordinates) {
-  ChildResult r = runInChild([] {
-    setScreenSize(240, 320);
-    return runProgram([] {
-      waitForFrames();
-      CHECK(tapAt(100, 50, true));
-      waitFor([] { return recorder().matching("pointer").size() >= 3; });
-      std::vector<std::string> want = {"pointerPressed 200 100", "pointerDragged 202 100",
-                                       "pointerReleased 200 100"};
-      std::vector<std::string> got = recorder().matching("pointer");
-      checks().expect(got.size() == 3 && got[0] == want[0] && got[2] == want[2],
-                      "a tap at (100, 50) arrives at (200, 100)");
-      finish();
-    });
+TEST(ProgramRun, AfterAFocusLossTheFirstPenUpIsDroppedAndMovesIgnored) { expectClean(runRun("PenUpAfterFocusLoss")); }
+
+CHILD_SCENARIO(SmallScreenTaps) {
+  setScreenSize(240, 320);
+  return runProgram([] {
+    waitForFrames();
+    CHECK(tapAt(100, 50, true));
+    waitFor([] { return recorder().matching("pointer").size() >= 3; });
+    std::vector<std::string> want = {"pointerPressed 200 100", "pointerDragged 202 100", "pointerReleased 200 100"};
+    std::vector<std::string> got = recorder().matching("pointer");
+    checks().expect(got.size() == 3 && got[0] == want[0] && got[2] == want[2],
+                    "a tap at (100, 50) arrives at (200, 100)");
+    finish();
   });
-  expectClean(r);
 }
+
+TEST(ProgramRun, OnASmallScreenTapsArriveInVirtualCoordinates) { expectClean(runRun("SmallScreenTaps")); }
 
 // -------------------------------------------- orientation and power
 
@@ -279,89 +292,96 @@ struct Language {
   const char16_t* wait;
 };
 
+// The wait text the child's language gives (its LANG, set by the test).
+CHILD_SCENARIO(TurnAndBack) {
+  const std::u16string wait = std::strncmp(getenv("LANG") ? getenv("LANG") : "", "de", 2) == 0
+                                  ? u"Bitte warten"
+                                  : u"Please wait";
+  installTextRecorder();
+  return runProgram([wait] {
+    waitForFrames();
+    // The device is held turned and the program cannot turn it back.
+    setOrientationLocked(true);
+    simulateOrientationChange(DMDO_90);
+    waitForEvent("hideNotify");
+    CHECK(waitFor([] { return !drawnTexts().empty(); }));
+    std::vector<DrawnText> texts = drawnTexts();
+    if (!texts.empty()) {
+      const DrawnText& t = texts.back();
+      checks().expect(t.text == wait, "the shell's wait text");
+      CHECK(t.colour == RGB(255, 0, 0));
+      CHECK(t.bkMode == TRANSPARENT);
+      CHECK(t.format == DT_CENTER);
+      CHECK(t.rect.left == 0 && t.rect.top == 320 && t.rect.right == 480 && t.rect.bottom == 640);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Black, with red where the text went (a look between the fill and
+    // the text of one pass is taken again).
+    CHECK(waitFor([] {
+      std::vector<uint16_t> screen = screenSnapshot();
+      return screen[0] == 0 && screen[100 * 480 + 300] == 0 && screen[320 * 480 + 240] == 0xF800;
+    }));
+    CHECK(recorder().count("pauseApp") == 1);  // once, though redrawn every pass
+    CHECK(drawnTexts().size() > texts.size());
+    // Turned back: the next pass resumes.
+    setOrientationLocked(false);
+    const int paints = recorder().count("paint");
+    simulateOrientationChange(DMDO_0);
+    waitForEvent("showNotify", 2);
+    CHECK(waitFor([paints] { return recorder().count("paint") > paints + 2; }));
+    finish();
+  });
+}
+
 class OrientationRun : public ::testing::TestWithParam<Language> {};
 
 TEST_P(OrientationRun, TurningPausesAndShowsTheWaitScreenAndTurningBackResumes) {
-  const Language lang = GetParam();
-  ChildResult r = runInChild([lang] {
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    setenv("LANG", lang.locale, 1);
-    installTextRecorder();
-    return runProgram([lang] {
-      waitForFrames();
-      // The device is held turned and the program cannot turn it back.
-      setOrientationLocked(true);
-      simulateOrientationChange(DMDO_90);
-      waitForEvent("hideNotify");
-      CHECK(waitFor([] { return !drawnTexts().empty(); }));
-      std::vector<DrawnText> texts = drawnTexts();
-      if (!texts.empty()) {
-        const DrawnText& t = texts.back();
-        checks().expect(t.text == lang.wait, "the shell's wait text");
-        CHECK(t.colour == RGB(255, 0, 0));
-        CHECK(t.bkMode == TRANSPARENT);
-        CHECK(t.format == DT_CENTER);
-        CHECK(t.rect.left == 0 && t.rect.top == 320 && t.rect.right == 480 && t.rect.bottom == 640);
+  ChildOptions o;
+  o.env = {{"LANG", GetParam().locale}};
+  o.unsetEnv = {"LC_ALL", "LC_MESSAGES"};
+  expectClean(runRun("TurnAndBack", o));
+}
+
+constexpr int kNoFont = 77;
+
+CHILD_SCENARIO(WaitScreenFont) {
+  if (!installGdiText()) return kNoFont;
+  return runProgram([] {
+    waitForFrames();
+    setOrientationLocked(true);
+    simulateOrientationChange(DMDO_270);
+    waitForEvent("hideNotify");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Taken again when the look fell between a pass's fill and its text.
+    bool shown = waitFor([] {
+      std::vector<uint16_t> screen = screenSnapshot();
+      int red = 0, other = 0, redAbove = 0, left = 480, right = 0;
+      for (int y = 0; y < 640; ++y) {
+        for (int x = 0; x < 480; ++x) {
+          const uint16_t p = screen[size_t(y) * 480 + x];
+          if (p == 0xF800) {
+            ++red;
+            redAbove += y < 320;
+            left = std::min(left, x);
+            right = std::max(right, x);
+          } else if (p != 0) {
+            ++other;
+          }
+        }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      // Black, with red where the text went (a look between the fill and
-      // the text of one pass is taken again).
-      CHECK(waitFor([] {
-        std::vector<uint16_t> screen = screenSnapshot();
-        return screen[0] == 0 && screen[100 * 480 + 300] == 0 && screen[320 * 480 + 240] == 0xF800;
-      }));
-      CHECK(recorder().count("pauseApp") == 1);                // once, though redrawn every pass
-      CHECK(drawnTexts().size() > texts.size());
-      // Turned back: the next pass resumes.
-      setOrientationLocked(false);
-      const int paints = recorder().count("paint");
-      simulateOrientationChange(DMDO_0);
-      waitForEvent("showNotify", 2);
-      CHECK(waitFor([paints] { return recorder().count("paint") > paints + 2; }));
-      finish();
+      // Monochrome red glyphs on black, in the lower half, centred.
+      return red > 50 && other == 0 && redAbove == 0 && std::abs((left + right) / 2 - 240) <= 3;
     });
+    CHECK(shown);
+    setOrientationLocked(false);
+    simulateOrientationChange(DMDO_0);
+    waitForEvent("showNotify", 2);
+    finish();
   });
-  expectClean(r);
 }
 
 TEST(ProgramRun, TheWaitScreenShowsTheTextInRedOnBlackWithTheSystemFont) {
-  constexpr int kNoFont = 77;
-  ChildResult r = runInChild([] {
-    if (!installGdiText()) return kNoFont;
-    return runProgram([] {
-      waitForFrames();
-      setOrientationLocked(true);
-      simulateOrientationChange(DMDO_270);
-      waitForEvent("hideNotify");
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      // Taken again when the look fell between a pass's fill and its text.
-      bool shown = waitFor([] {
-        std::vector<uint16_t> screen = screenSnapshot();
-        int red = 0, other = 0, redAbove = 0, left = 480, right = 0;
-        for (int y = 0; y < 640; ++y) {
-          for (int x = 0; x < 480; ++x) {
-            const uint16_t p = screen[size_t(y) * 480 + x];
-            if (p == 0xF800) {
-              ++red;
-              redAbove += y < 320;
-              left = std::min(left, x);
-              right = std::max(right, x);
-            } else if (p != 0) {
-              ++other;
-            }
-          }
-        }
-        // Monochrome red glyphs on black, in the lower half, centred.
-        return red > 50 && other == 0 && redAbove == 0 && std::abs((left + right) / 2 - 240) <= 3;
-      });
-      CHECK(shown);
-      setOrientationLocked(false);
-      simulateOrientationChange(DMDO_0);
-      waitForEvent("showNotify", 2);
-      finish();
-    });
-  });
+  ChildResult r = runRun("WaitScreenFont");
   if (r.exitCode == kNoFont) GTEST_SKIP() << "the system font is not installed";
   expectClean(r);
 }
@@ -370,72 +390,71 @@ INSTANTIATE_TEST_SUITE_P(Languages, OrientationRun,
                          ::testing::Values(Language{"C", u"Please wait"}, Language{"de_DE.UTF-8", u"Bitte warten"}),
                          [](const auto& info) { return std::string(info.param.locale[0] == 'C' ? "English" : "German"); });
 
-TEST(ProgramRun, PowerTransitionsAndATerminalStopPauseAndResume) {
-  ChildResult r = runInChild([] {
-    enableDesktopPowerEvents(true);
-    return runProgram([] {
-      waitForFrames();
-      CHECK(simulatePowerTransition(POWER_STATE_SUSPEND, u"suspend") == 1);
-      waitForEvent("hideNotify");
-      // The main loop's orientation check (the orientation is right) does
-      // not end a power pause.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      CHECK(recorder().count("showNotify") == 1);
-      CHECK(simulatePowerTransition(POWER_STATE_IDLE, u"idle") == 1);  // paused already
-      CHECK(simulatePowerTransition(POWER_STATE_ON, u"on") == 1);
-      waitForEvent("showNotify", 2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      CHECK(recorder().count("pauseApp") == 1);
-      // A continue after a stop the process could not see: away and back.
-      raise(SIGCONT);
-      waitForEvent("showNotify", 3);
-      CHECK(recorder().count("pauseApp") == 2);
-      finish();
-    });
+CHILD_SCENARIO(PowerTransitions) {
+  enableDesktopPowerEvents(true);
+  return runProgram([] {
+    waitForFrames();
+    CHECK(simulatePowerTransition(POWER_STATE_SUSPEND, u"suspend") == 1);
+    waitForEvent("hideNotify");
+    // The main loop's orientation check (the orientation is right) does
+    // not end a power pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CHECK(recorder().count("showNotify") == 1);
+    CHECK(simulatePowerTransition(POWER_STATE_IDLE, u"idle") == 1);  // paused already
+    CHECK(simulatePowerTransition(POWER_STATE_ON, u"on") == 1);
+    waitForEvent("showNotify", 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CHECK(recorder().count("pauseApp") == 1);
+    // A continue after a stop the process could not see: away and back.
+    raise(SIGCONT);
+    waitForEvent("showNotify", 3);
+    CHECK(recorder().count("pauseApp") == 2);
+    finish();
   });
-  expectClean(r);
 }
+
+TEST(ProgramRun, PowerTransitionsAndATerminalStopPauseAndResume) { expectClean(runRun("PowerTransitions")); }
 
 // ---------------------------------------------------- single instance
 
+// The first run: behind another window, it says so in a file, then waits
+// for a second start to bring it to the front.
+CHILD_SCENARIO(FirstInstance) {
+  return runProgram(
+      [] {
+        waitForFrames();
+        injectWindowEvent(HostWindowEvent::FocusLost);
+        waitForEvent("hideNotify");
+        { std::ofstream(std::string(getenv("XDG_RUNTIME_DIR")) + "/first-is-behind") << "1"; }
+        // The second start asks this one to come to the front.
+        waitForEvent("showNotify", 2);
+        finish();
+      },
+      testMidletClass(), false);
+}
+
 TEST(ProgramRun, ASecondStartBringsTheFirstToTheFrontAndEndsWithZero) {
-  HeadlessDesktop desktop;  // one runtime folder for both runs
-  const std::string ready = std::string(getenv("XDG_RUNTIME_DIR")) + "/first-is-behind";
-  pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    ChildResult a = runInChild([ready] {
-      return runProgram(
-          [ready] {
-            waitForFrames();
-            injectWindowEvent(HostWindowEvent::FocusLost);
-            waitForEvent("hideNotify");
-            { std::ofstream(ready) << "1"; }
-            // The second start asks this one to come to the front.
-            waitForEvent("showNotify", 2);
-            finish();
-          },
-          testMidletClass(), false);
-    });
-    std::fputs(a.output.c_str(), stderr);
-    _exit(a.exitCode == 0 && a.output.find("teardowns: 1 shutdowns: 1") != std::string::npos ? 0 : 1);
-  }
-  const bool behind = waitFor([&] { return std::filesystem::exists(ready); }, 20000);
+  // One folder (runtime folder, single-instance locks) for both runs.
+  char tmpl[] = "/tmp/host_second_start_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  ChildOptions o;
+  o.folder = tmpl;
+  std::future<ChildResult> first = std::async(std::launch::async, [o] { return runRun("FirstInstance", o); });
+  const std::string ready = std::string(tmpl) + "/runtime/first-is-behind";
+  const bool behind = waitFor([&] { return std::filesystem::exists(ready); }, 30000);
   EXPECT_TRUE(behind);
-  ChildResult second = runInChild([] {
-    setHeadless(true);
-    captureLog();
-    const int code = WinMain(nullptr, nullptr, u"", SW_SHOW);
-    const bool told = logLines().count("WinMain: the program runs already; it was asked to come to the front") == 1;
-    std::fprintf(stderr, "second: %d %s\n", code, told ? "told" : "not told");
-    return code == 0 && told && !videoRunning() ? 0 : 1;
-  });
-  EXPECT_EQ(second.exitCode, 0) << second.output;
-  int status = 0;
-  const bool ended = waitFor([&] { return waitpid(first, &status, WNOHANG) == first; }, 60000);
-  if (!ended) kill(first, SIGKILL);
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run came to the front and ended";
+  // The second start is the program itself.
+  ChildOptions second = o;
+  second.args = {"--headless", "--data", childrun::demoDataFolder()};
+  ChildResult r2 = childrun::runChild(childrun::programPath(), second);
+  EXPECT_EQ(r2.exitCode, 0) << r2.output;
+  EXPECT_NE(r2.output.find("WinMain: the program runs already; it was asked to come to the front"), std::string::npos)
+      << r2.output;
+  EXPECT_EQ(r2.output.find("video: SDL video driver"), std::string::npos) << "the second start opens no window";
+  ChildResult r1 = first.get();
+  expectClean(r1);
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
 }
 
 // --------------------------------------------------------- frame PNG
@@ -445,6 +464,20 @@ struct FrameCase {
   const char* name;
 };
 
+// The switches come as the program's (argv); the screen size from the
+// environment.
+CHILD_SCENARIO(FramePng) {
+  setScreenSize(atoi(getenv("HOST_TEST_SCREEN_W")), atoi(getenv("HOST_TEST_SCREEN_H")));
+  HostOptions options;
+  if (!parseHostOptions(argc, argv, &options, nullptr)) return 3;
+  applyHostOptions(options);
+  // Green, with red at the device's top-left and blue at its
+  // bottom-right.
+  config().background = 0x00FF00;
+  config().boxes = {{0, 0, 120, 40, 0xFF0000}, {400, 600, 80, 40, 0x0000FF}};
+  return runProgram([] {});  // the frame limit closes the window
+}
+
 class FramePngRun : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FramePngRun, TheWrittenFrameShowsTheScreenUprightAndScaled) {
@@ -452,18 +485,10 @@ TEST_P(FramePngRun, TheWrittenFrameShowsTheScreenUprightAndScaled) {
   const std::string png = std::filesystem::temp_directory_path() /
                           ("host_frame_" + std::string(c.name) + "_" + std::to_string(getpid()) + ".png");
   std::filesystem::remove(png);
-  ChildResult r = runInChild([c, png] {
-    setScreenSize(c.screenW, c.screenH);
-    const char* argv[] = {"skarnwold-pik", "--headless", "--frames", "5", "--frame-png", png.c_str()};
-    HostOptions options;
-    if (!parseHostOptions(6, argv, &options, nullptr)) return 3;
-    applyHostOptions(options);
-    // Green, with red at the device's top-left and blue at its
-    // bottom-right.
-    config().background = 0x00FF00;
-    config().boxes = {{0, 0, 120, 40, 0xFF0000}, {400, 600, 80, 40, 0x0000FF}};
-    return runProgram([] {});  // the frame limit closes the window
-  });
+  ChildOptions o;
+  o.args = {"--headless", "--frames", "5", "--frame-png", png};
+  o.env = {{"HOST_TEST_SCREEN_W", std::to_string(c.screenW)}, {"HOST_TEST_SCREEN_H", std::to_string(c.screenH)}};
+  ChildResult r = runRun("FramePng", o);
   expectClean(r);
   PngImage image;
   ASSERT_TRUE(readPng(png, &image)) << r.output;
@@ -491,6 +516,23 @@ TEST_P(FramePngRun, TheWrittenFrameShowsTheScreenUprightAndScaled) {
   // The game's origin (the device's top-right) is the view's top-left.
   const uint8_t* corner = image.at(0, 0);
   EXPECT_EQ(corner[1], 255) << "green at the top-left of the view";
+}
+
+// The program itself: the frame limit's PNG is checked at the exit that
+// the window path takes after its teardown.
+TEST(ProgramRun, TheProgramWritesTheFramePngAndEndsWithZero) {
+  const std::string png =
+      std::filesystem::temp_directory_path() / ("host_program_frame_" + std::to_string(getpid()) + ".png");
+  std::filesystem::remove(png);
+  ChildOptions o;
+  o.args = {"--headless", "--frames", "3", "--frame-png", png, "--data", childrun::demoDataFolder()};
+  ChildResult r = childrun::runChild(childrun::programPath(), o);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("the frame PNG was not written"), std::string::npos) << r.output;
+  PngImage image;
+  EXPECT_TRUE(readPng(png, &image)) << r.output;
+  EXPECT_EQ(image.width, 640);
+  std::filesystem::remove(png);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FramePngRun,

@@ -1,9 +1,5 @@
 #include "shell_fixture.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +11,7 @@
 #include "classlib/thread.h"
 #include "device/display.h"
 #include "device/graphics.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/shell.h"
 #include "platform/video.h"
@@ -110,16 +107,30 @@ void* TestCanvas::getInterface(jint classId) {
   return javax_microedition_lcdui_Canvas::getInterface(classId);
 }
 
-void TestCanvas::keyPressed(jint code) { recorder().add("press " + std::to_string(code)); }
-void TestCanvas::keyReleased(jint code) { recorder().add("release " + std::to_string(code)); }
+namespace {
+
+// An input event as recorded, with its frame and tick when asked for.
+void recordInput(const std::string& event) {
+  if (!config().recordFrames) {
+    recorder().add(event);
+    return;
+  }
+  recorder().add(event + " frame " + std::to_string(plat::presentedFrameCount() + 1) + " tick " +
+                 std::to_string(plat::GetTickCount()));
+}
+
+}  // namespace
+
+void TestCanvas::keyPressed(jint code) { recordInput("press " + std::to_string(code)); }
+void TestCanvas::keyReleased(jint code) { recordInput("release " + std::to_string(code)); }
 void TestCanvas::pointerPressed(jint x, jint y) {
-  recorder().add("pointerPressed " + std::to_string(x) + " " + std::to_string(y));
+  recordInput("pointerPressed " + std::to_string(x) + " " + std::to_string(y));
 }
 void TestCanvas::pointerReleased(jint x, jint y) {
-  recorder().add("pointerReleased " + std::to_string(x) + " " + std::to_string(y));
+  recordInput("pointerReleased " + std::to_string(x) + " " + std::to_string(y));
 }
 void TestCanvas::pointerDragged(jint x, jint y) {
-  recorder().add("pointerDragged " + std::to_string(x) + " " + std::to_string(y));
+  recordInput("pointerDragged " + std::to_string(x) + " " + std::to_string(y));
 }
 void TestCanvas::showNotify() {
   s_hidden = false;
@@ -332,58 +343,6 @@ void InProcessHost::pump() {
 }
 
 // ----------------------------------------------------------- child runs
-
-ChildResult runInChild(const std::function<int()>& body) {
-  ChildResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return result;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[1]);
-    // What earlier tests of this process set stays behind.
-    config() = TestConfig{};
-    int code = body();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(code);
-  }
-  close(fds[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  char buf[4096];
-  bool killed = false;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    int r = poll(&p, 1, int(std::min<int64_t>(left.count(), 1000)));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) continue;
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    result.output.append(buf, size_t(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!killed && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (killed) result.output += "\n[killed after 60 s]\n";
-  return result;
-}
 
 void Checks::fail(const std::string& what) {
   std::lock_guard<std::mutex> g(m_mutex);

@@ -1,8 +1,9 @@
 // What the shell tests share: a test MIDlet and canvas that record every
 // call the host makes on them, a headless desktop in a private runtime
 // folder, an in-process host (window, display, runtime) for the frame-cycle
-// tests, and whole program runs (WinMain) in child processes, driven from a
-// thread of their own through the layer's event injection.
+// tests, and the child side of whole program runs: WinMain in a child
+// process started fresh (child_process.h, a scenario of the test binary),
+// driven from a thread of its own through the layer's event injection.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -63,6 +64,10 @@ struct TestConfig {
   // When set, the game loop ends, calls notifyDestroyed and posts WM_CLOSE
   // to the main window in the same moment (both endings in one pass).
   bool closeWindowWhenEnding = false;
+  // When set, key and pointer events are recorded with the frame they
+  // reach and the tick count: "press 53 frame 10 tick 100360", the frame
+  // being the next to be shown (presentedFrameCount() + 1).
+  bool recordFrames = false;
 };
 TestConfig& config();
 // Asks the game loop to end (it then calls notifyDestroyed).
@@ -152,16 +157,7 @@ class InProcessHost : public ::testing::Test {
   Application* app = nullptr;
 };
 
-// ------------------------------------------------------- program runs
-
-struct ChildResult {
-  int exitCode = -1;      // -1: killed (timeout) or not started
-  std::string output;     // what the child wrote to standard error
-};
-
-// Runs body in a forked child with a 60 s limit; the child's exit code is
-// body's result (or the code it exits with).
-ChildResult runInChild(const std::function<int()>& body);
+// ------------------------------------------------ program runs (child side)
 
 // What a program run's driver thread sees: checks that fail are collected
 // and reported by the child at its exit.
@@ -183,8 +179,9 @@ Checks& checks();
 // Polls condition every 5 ms for up to timeoutMs; false on timeout.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
-// In the child: the headless desktop, the given MIDlet, the log captured,
-// then WinMain on this thread while driver runs on another. The child ends
+// In the child process (a scenario, child_process.h): the headless
+// desktop, the given MIDlet, the log captured, then WinMain on this thread
+// while driver runs on another. The child ends
 // (from WinMain's return or from the window path's exitProcess) with 0
 // only when WinMain's code is 0 and no check failed; the failures and the
 // counts of the teardown's log lines go to standard error.

@@ -185,6 +185,9 @@ TEST(ProgramOptions, SwitchesOfTheLayer) {
       {{"--data"}, false, "--data needs a folder"},
       {{"--log", ""}, false, "--log needs a file name"},
       {{"--fullscreen"}, false, "unknown argument: --fullscreen"},
+      {{"--fixed-step"}, true, ""},
+      {{"--keys"}, false, "--keys needs a file name"},
+      {{"--keys", "/nonexistent/keys.txt"}, false, "--keys /nonexistent/keys.txt: cannot read"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"skarnwold-pik"};
@@ -206,7 +209,7 @@ TEST(ProgramOptions, SwitchesOfTheLayer) {
   EXPECT_EQ(o.frames, 25u);
   EXPECT_EQ(o.framePng, "f.png");
   const std::string usage = hostUsage("skarnwold-pik");
-  for (const char* sw : {"--data", "--headless", "--frames", "--frame-png", "--log", "--help"})
+  for (const char* sw : {"--data", "--headless", "--frames", "--frame-png", "--log", "--keys", "--fixed-step", "--help"})
     EXPECT_NE(usage.find(sw), std::string::npos) << sw;
 }
 

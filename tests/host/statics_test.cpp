@@ -1,6 +1,7 @@
 // The statics set-up: the constant pool, the root table, the order of the
 // class initialisers, failures of the pool and the release at close.
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,6 +206,40 @@ TEST_F(StaticsTest, FailedPoolLoadsAreClearedAndStartUpGoesOn) {
     EXPECT_NE(java_lang_Boolean::s_TRUE, nullptr);
     EXPECT_NE(java_lang_Runtime::s_runtime, nullptr);
   }
+}
+
+// Empty strings pass the count check (two bytes each) but 80,000 of them do
+// not fit the object heap: loading stops at the first String that cannot
+// be made, at once, instead of forcing a full collection for every later
+// string; start-up goes on with the strings made.
+TEST_F(StaticsTest, APoolBeyondTheObjectHeapStopsAtTheFirstStringNotMade) {
+  constexpr jint kCount = 80000;
+  writeArchive({{"constants.bin", writeConstantPool(std::vector<std::string>(size_t(kCount), ""))}});
+  log.clear();
+  const auto began = std::chrono::steady_clock::now();
+  StaticClass* block = runStaticInitializers(app);
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_LT(took, std::chrono::milliseconds(1000))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(getPendingException(), nullptr);
+  ASSERT_NE(block, nullptr);
+  ObjectArray* pool = block->constantPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->m_length, kCount);
+  jint made = 0;
+  while (made < kCount && pool->get(made)) ++made;
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, kCount);
+  jint later = 0;
+  for (jint i = made; i < kCount; ++i) later += pool->get(i) != nullptr;
+  EXPECT_EQ(later, 0) << "no string after the first one not made";
+  int lines = 0;
+  for (const std::string& l : log.lines()) lines += l.find("could not be made") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(log.contains("string " + std::to_string(made) + " of 80000 could not be made"));
+  // The set-up went on past the pool.
+  EXPECT_EQ(block->rootTable().empty(), false);
+  EXPECT_EQ(text(getStringConstant(0)), "");
 }
 
 TEST_F(StaticsTest, MissingPoolLeavesNoPool) {

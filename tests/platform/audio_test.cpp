@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -190,6 +191,81 @@ TEST_F(AudioTest, ConvertsEveryFormatToTheDeviceFormat) {
     EXPECT_EQ(right(out), c.right);
     EXPECT_TRUE(hdr->flags & WHDR_DONE);
     EXPECT_EQ(o.rec.count(), 1u);
+  }
+}
+
+TEST_F(AudioTest, LongBuffersFollowTheResamplingRule) {
+  // Buffers longer than a mixing pass, in every sample format, at the
+  // device rate and others, with open volumes and playback rates, rendered
+  // in pieces that do not line up with the passes: device frame k plays
+  // the source at the 32.32 position k x step (step = rate x speed / device
+  // rate), frame i = position >> 32 mixed with frame i + 1 by the top 16
+  // bits of the fraction (frame i alone at a buffer's last frame), times
+  // the open's gain; what steps past a buffer's end carries into the next.
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    uint16_t bits, channels;
+    uint32_t volume, speed;
+  };
+  const Case cases[] = {
+      {"16-bit stereo at the device rate", 44100, 16, 2, 0xFFFF, 0x10000},
+      {"16-bit mono at the device rate, half volume", 44100, 16, 1, 0x8000, 0x10000},
+      {"16-bit mono at 22050 Hz", 22050, 16, 1, 0xFFFF, 0x10000},
+      {"16-bit stereo at 32000 Hz, faster", 32000, 16, 2, 0xC000, 0x18000},
+      {"8-bit mono at 11025 Hz", 11025, 8, 1, 0xFFFF, 0x10000},
+      {"8-bit stereo at 48000 Hz, slower", 48000, 8, 2, 0xFFFF, 0xC000},
+  };
+  const uint32_t lengths[] = {3001, 1500};  // frames of the two buffers
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open o(pcm(c.rate, c.bits, c.channels));
+    ASSERT_EQ(waveOutSetVolume(o.h, c.volume), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutSetPlaybackRate(o.h, c.speed), MMSYSERR_NOERROR);
+    const int64_t gain = c.volume + (c.volume >> 15);
+    const uint64_t step = ((uint64_t(c.rate) * c.speed) << 16) / 44100;
+    std::vector<int16_t> expected;  // interleaved stereo
+    uint64_t position = 0;
+    uint32_t seed = 12345;
+    for (uint32_t frames : lengths) {
+      // Samples over the whole range, extremes included.
+      std::vector<int32_t> samples(size_t(frames) * c.channels);
+      std::vector<uint8_t> bytes;
+      for (int32_t& v : samples) {
+        seed = seed * 1103515245u + 12345u;
+        if (c.bits == 16) {
+          v = (seed >> 7) % 5 == 0 ? ((seed >> 3) & 1 ? 32767 : -32768) : int16_t(seed >> 12);
+          bytes.push_back(uint8_t(v & 0xFF));
+          bytes.push_back(uint8_t((v >> 8) & 0xFF));
+        } else {
+          const uint8_t b = uint8_t(seed >> 16);
+          bytes.push_back(b);
+          v = (int32_t(b) - 128) * 256;
+        }
+      }
+      o.write(bytes);
+      const uint64_t end = uint64_t(frames) << 32;
+      for (; position < end; position += step) {
+        const size_t i = size_t(position >> 32);
+        const int64_t f = int64_t(uint32_t(position) >> 16);
+        for (int ch = 0; ch < 2; ++ch) {
+          const size_t at = c.channels == 2 ? size_t(ch) : 0;
+          int32_t v = samples[i * c.channels + at];
+          if (i + 1 < frames) v += int32_t(((int64_t(samples[(i + 1) * c.channels + at]) - v) * f) >> 16);
+          expected.push_back(int16_t(std::clamp<int64_t>((int64_t(v) * gain) >> 16, -32768, 32767)));
+        }
+      }
+      position -= end;
+    }
+    expected.resize(expected.size() + 20, 0);  // then silence
+    std::vector<int16_t> played;
+    while (played.size() < expected.size()) {
+      const std::vector<int16_t> piece = render(777);
+      played.insert(played.end(), piece.begin(), piece.end());
+    }
+    played.resize(expected.size());
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(o.rec.count(), 2u);
   }
 }
 

@@ -61,13 +61,16 @@ struct LineCase {
   const char* output;    // what standard output receives
 };
 
-TEST_F(LogTest, OneNewlinePerLine) {
+// The text, then one newline: a text's own newline at the end is kept, so
+// an empty line follows it.
+TEST_F(LogTest, TextThenOneNewline) {
   const LineCase cases[] = {
       {"ObjectManager::gc()", "ObjectManager::gc()", "ObjectManager::gc()\n"},
-      {"ends with newline\n", "ends with newline", "ends with newline\n"},
+      {"ends with newline\n", "ends with newline\n", "ends with newline\n\n"},
       {"", "", "\n"},
-      {"\n", "", "\n"},
-      {"two\n\n", "two\n", "two\n\n"},
+      {"\n", "\n", "\n\n"},
+      {"two\n\n", "two\n\n", "two\n\n\n"},
+      {"\nstarts with newline", "\nstarts with newline", "\nstarts with newline\n"},
       {"inner\nnewline", "inner\nnewline", "inner\nnewline\n"},
   };
   for (const LineCase& c : cases) {
@@ -93,8 +96,9 @@ TEST_F(LogTest, LongLinesAreCutAtTheBuffer) {
     bool newline;
     size_t expected;
   } cases[] = {
+      // A text's own newline is kept while it fits the buffer.
       {5000, false, 1023}, {1023, false, 1023}, {1024, false, 1023},
-      {1022, true, 1022},  {1023, true, 1023},  {2000, true, 1023},
+      {1022, true, 1023},  {1023, true, 1023},  {2000, true, 1023},
   };
   for (const Case& c : cases) {
     captured.lines.clear();
@@ -103,9 +107,10 @@ TEST_F(LogTest, LongLinesAreCutAtTheBuffer) {
     ::testing::internal::CaptureStdout();
     logPrintf("%s", text.c_str());
     std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string kept = text.substr(0, c.expected);
     ASSERT_EQ(captured.lines.size(), 1u);
-    EXPECT_EQ(captured.lines[0], std::string(c.expected, 'x')) << c.length;
-    EXPECT_EQ(out, std::string(c.expected, 'x') + "\n") << c.length;
+    EXPECT_EQ(captured.lines[0], kept) << c.length;
+    EXPECT_EQ(out, kept + "\n") << c.length;
   }
   EXPECT_EQ(plat::kLogBufferSize, 1024);
 }

@@ -26,17 +26,29 @@ bool tryEnterElsewhere(plat::CriticalSection& cs) {
   return got;
 }
 
+bool heldElsewhere(plat::CriticalSection& cs) {
+  bool held = true;
+  std::thread([&] { held = cs.heldByCurrentThread(); }).join();
+  return held;
+}
+
 TEST(CriticalSection, RecursiveAndExclusive) {
   plat::CriticalSection cs;
+  EXPECT_FALSE(cs.heldByCurrentThread());
   cs.enter();
   EXPECT_TRUE(cs.tryEnter());
   cs.enter();
+  EXPECT_TRUE(cs.heldByCurrentThread());
+  EXPECT_FALSE(heldElsewhere(cs));
   EXPECT_FALSE(tryEnterElsewhere(cs));
   cs.leave();
   cs.leave();
   EXPECT_FALSE(tryEnterElsewhere(cs));  // still held once
+  EXPECT_TRUE(cs.heldByCurrentThread());
   cs.leave();
+  EXPECT_FALSE(cs.heldByCurrentThread());
   EXPECT_TRUE(tryEnterElsewhere(cs));
+  EXPECT_FALSE(cs.heldByCurrentThread()) << "another thread took and left it";
 }
 
 TEST(CriticalSection, ContendedEnterWaitsForOwner) {

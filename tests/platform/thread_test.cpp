@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -204,15 +205,18 @@ struct HookLog {
   static std::atomic<int> enters;
   static std::atomic<int> leaves;
   static std::atomic<uint32_t> lastThread;
+  static std::atomic<int> lockWaits;  // enters that saw insideLockWait()
   static void enter() {
     ++enters;
     lastThread = plat::currentThreadId();
+    if (plat::insideLockWait()) ++lockWaits;
   }
   static void leave() { ++leaves; }
 };
 std::atomic<int> HookLog::enters{0};
 std::atomic<int> HookLog::leaves{0};
 std::atomic<uint32_t> HookLog::lastThread{0};
+std::atomic<int> HookLog::lockWaits{0};
 
 class BlockingHooksTest : public ::testing::Test {
  protected:
@@ -220,6 +224,7 @@ class BlockingHooksTest : public ::testing::Test {
     HookLog::enters = 0;
     HookLog::leaves = 0;
     HookLog::lastThread = 0;
+    HookLog::lockWaits = 0;
     plat::BlockingHooks hooks;
     hooks.enter = &HookLog::enter;
     hooks.leave = &HookLog::leave;
@@ -281,6 +286,35 @@ TEST_F(BlockingHooksTest, EventWaitAndJoinPark) {
   EXPECT_TRUE(plat::joinThread(t, 5000));
   plat::closeThread(t);
   EXPECT_EQ(HookLog::enters.load(), HookLog::leaves.load());
+}
+
+// The enter hook can tell a wait for a lock from the other waits, except
+// inside a SafePointScope, and the mark ends with the wait.
+TEST_F(BlockingHooksTest, LockWaitsAreToldApart) {
+  plat::sleepMs(0);
+  EXPECT_EQ(HookLog::lockWaits.load(), 0);
+  plat::CriticalSection cs;
+  auto contend = [&](bool safePoint) {
+    int before = HookLog::enters.load();
+    cs.enter();
+    std::thread waiter([&] {
+      std::unique_ptr<plat::SafePointScope> scope;
+      if (safePoint) scope = std::make_unique<plat::SafePointScope>();
+      cs.enter();
+      cs.leave();
+      EXPECT_FALSE(plat::insideLockWait());
+    });
+    for (int i = 0; i < 400 && HookLog::enters.load() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cs.leave();
+    waiter.join();
+  };
+  contend(false);
+  EXPECT_EQ(HookLog::lockWaits.load(), 1);
+  contend(true);
+  EXPECT_EQ(HookLog::lockWaits.load(), 1) << "inside a safe-point scope";
+  EXPECT_EQ(HookLog::enters.load(), 3);
+  EXPECT_FALSE(plat::insideLockWait());
 }
 
 TEST_F(BlockingHooksTest, ScopeStaysBalancedWhenHooksChange) {

@@ -284,26 +284,133 @@ TEST_F(WindowTest, ActivationPostsMessagesOnlyOnChange) {
   ShowWindow(w, SW_SHOW);  // stays minimised
   EXPECT_TRUE(drain().empty());
 
-  // The desktop gives the focus back; then minimises and closes.
+  // The desktop gives the focus back, then minimises and closes: the gain
+  // and the loss meet before the pump, and only the close is left.
   ASSERT_TRUE(injectWindowEvent(HostWindowEvent::FocusGained));
   ASSERT_TRUE(injectWindowEvent(HostWindowEvent::Minimized));
   ASSERT_TRUE(injectWindowEvent(HostWindowEvent::Close));
   msgs = drain();
-  ASSERT_EQ(msgs.size(), 5u);
-  EXPECT_EQ(msgs[0].message, WM_ACTIVATE);
-  EXPECT_EQ(msgs[0].wParam, WA_ACTIVE);
-  EXPECT_EQ(msgs[1].message, WM_SETFOCUS);
-  EXPECT_EQ(msgs[2].message, WM_ACTIVATE);
-  EXPECT_EQ(msgs[2].wParam, WA_INACTIVE);
-  EXPECT_EQ(msgs[3].message, WM_KILLFOCUS);
-  EXPECT_EQ(msgs[4].message, WM_CLOSE);
-  EXPECT_EQ(msgs[4].hwnd, w);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, WM_CLOSE);
+  EXPECT_EQ(msgs[0].hwnd, w);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
 
   ASSERT_TRUE(ShowWindow(w, SW_RESTORE));
   msgs = drain();
   ASSERT_EQ(msgs.size(), 2u);
   EXPECT_EQ(msgs[0].wParam, WA_ACTIVE);
   EXPECT_FALSE(ShowWindow(w, 1234));
+}
+
+// Messages as the procedure would see them: "<window> <message>", with a
+// for the first window and b for the second.
+std::vector<std::string> named(const std::vector<MSG>& msgs, HWND a, HWND b) {
+  std::vector<std::string> out;
+  for (const MSG& m : msgs) {
+    std::string text = m.hwnd == a ? "a " : m.hwnd == b ? "b " : "? ";
+    switch (m.message) {
+      case WM_ACTIVATE: text += m.wParam == WA_INACTIVE ? "inactive" : "active"; break;
+      case WM_SETFOCUS: text += "setfocus"; break;
+      case WM_KILLFOCUS: text += "killfocus"; break;
+      case WM_KEYDOWN: text += "keydown"; break;
+      default: text += std::to_string(m.message); break;
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(WindowTest, FocusMessagesTellTheChangeAgainstWhatWasDelivered) {
+  HWND a = createActiveWindow();
+  HWND b = createWindow(u"Second");
+  ASSERT_NE(b, nullptr);
+  drain();
+  using V = std::vector<std::string>;
+
+  // Taken and handed back before the pump: nothing to tell; a key that
+  // was waiting stays where it was.
+  ASSERT_TRUE(PostMessageW(a, WM_KEYDOWN, WPARAM(VK_UP), 1));
+  ASSERT_TRUE(SetForegroundWindow(b));
+  ASSERT_TRUE(SetForegroundWindow(a));
+  EXPECT_EQ(named(drain(), a, b), V{"a keydown"});
+
+  // A burst ending with the other window: one loss, then one gain.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(SetForegroundWindow(b));
+    ASSERT_TRUE(SetForegroundWindow(a));
+  }
+  ASSERT_TRUE(SetForegroundWindow(b));
+  EXPECT_EQ(named(drain(), a, b), (V{"a inactive", "a killfocus", "b active", "b setfocus"}));
+  EXPECT_EQ(GetForegroundWindow(), b);
+
+  // Half of a change delivered when the next one comes: only what was not
+  // told yet is posted (a was told it is inactive but not that it lost the
+  // focus, so it gets its activation and no focus message).
+  ASSERT_TRUE(SetForegroundWindow(a));
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(m.message, WM_ACTIVATE);  // b inactive
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(m.message, WM_KILLFOCUS);  // b lost the focus
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(m.hwnd, a);
+  ASSERT_EQ(m.wParam, WA_ACTIVE);  // a active; its WM_SETFOCUS still waits
+  ASSERT_TRUE(SetForegroundWindow(b));
+  EXPECT_EQ(named(drain(), a, b), (V{"a inactive", "b active", "b setfocus"}));
+
+  // What a program posts itself is delivered as posted.
+  ASSERT_TRUE(PostMessageW(a, WM_SETFOCUS, 0, 0));
+  ASSERT_TRUE(SetForegroundWindow(a));
+  ASSERT_TRUE(SetForegroundWindow(b));
+  EXPECT_EQ(named(drain(), a, b), V{"a setfocus"});
+}
+
+// Acts on every focus message as if it still held: minimises on a loss and
+// takes the foreground on a gain, whatever happened since.
+LRESULT naiveFocusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  received().push_back(testsupport::Received{h, msg, wp, lp});
+  if (msg == WM_KILLFOCUS) ShowWindow(h, SW_MINIMIZE);
+  if (msg == WM_SETFOCUS) SetForegroundWindow(h);
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+TEST_F(WindowTest, FocusBurstsDrainEvenForProceduresThatActOnEveryMessage) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &naiveFocusProc;
+  wc.lpszClassName = u"NaiveClass";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND a = CreateWindowExW(0, u"NaiveClass", u"Naive", WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr,
+                           nullptr, nullptr);
+  HWND b = createWindow(u"Second");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(a));
+  drain();
+  // Dispatches at most 1000 messages; true when the queue emptied.
+  auto pump = [] {
+    MSG m;
+    for (int n = 0; n < 1000; ++n) {
+      if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return true;
+      if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+      else DispatchMessageW(&m);
+    }
+    return false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<HWND> requests;  // SetForegroundWindow, in order
+    HWND front;
+  } cases[] = {
+      {"taken and handed back", {b, a}, a},
+      {"back and forth, ending with the other", {b, a, b, a, b}, b},
+      {"handed back from the other", {a}, a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (HWND h : c.requests) ASSERT_TRUE(SetForegroundWindow(h));
+    ASSERT_TRUE(pump()) << "the focus messages keep coming";
+    EXPECT_EQ(GetForegroundWindow(), c.front);
+  }
 }
 
 TEST_F(WindowTest, PaintComesWhileInvalidAndStopsWhenValidated) {

@@ -274,3 +274,103 @@ TEST_F(MonitorTest, MoreObjectsThanSlots) {
   for (java_lang_Thread* s : m_started) ASSERT_TRUE(waitDead(s));
   EXPECT_TRUE(log.contains("all 128 monitors are in use; waiting for one"));
 }
+
+namespace {
+
+// Waiters on plain platform threads (the thread table has room for only
+// seven besides the test's own): each enters the monitor, waits with the
+// given timeout, counts its return and leaves.
+struct WaiterPool {
+  Object* obj;
+  jlong timeoutMs;
+  std::atomic<int> woken{0};
+  std::vector<plat::ThreadHandle*> threads;
+
+  static uint32_t body(void* arg) {
+    auto* pool = static_cast<WaiterPool*>(arg);
+    monitorEnter(pool->obj);
+    objectWait(pool->obj, pool->timeoutMs);
+    pool->woken.fetch_add(1);
+    monitorExit(pool->obj);
+    return 0;
+  }
+  void start(int n) {
+    for (int i = 0; i < n; ++i) {
+      plat::ThreadHandle* t = plat::createThreadSuspended(&WaiterPool::body, this);
+      ASSERT_NE(t, nullptr);
+      threads.push_back(t);
+      plat::resumeThread(t);
+    }
+  }
+  // Ends every waiter, also those a faulty notify left waiting; whether
+  // all of them ended.
+  bool finish() {
+    auto start = std::chrono::steady_clock::now();
+    while (woken.load() < int(threads.size()) && msSince(start) < 15000) {
+      monitorEnter(obj);
+      objectNotifyAll(obj);
+      int slot = ApplicationImpl::getInstance()->getMonitor(obj, false);
+      if (slot >= 0 && ApplicationImpl::getInstance()->m_monitors[slot].m_event)
+        ApplicationImpl::getInstance()->m_monitors[slot].m_event->set();
+      monitorExit(obj);
+      plat::sleepMs(5);
+    }
+    bool all = true;
+    for (plat::ThreadHandle* t : threads) {
+      all = plat::joinThread(t, 5000) && all;
+      plat::closeThread(t);
+    }
+    threads.clear();
+    return all;
+  }
+};
+
+struct NotifyCase {
+  int waiters;
+  jlong timeoutMs;  // 0: untimed
+  bool thenAll;     // one notify, then notifyAll for the rest
+  const char* name;
+};
+
+}  // namespace
+
+// A notify wakes at most its count of waiters; the others stay listed and
+// the next notify (or notifyAll) wakes them: none is lost, timed or not.
+TEST_F(MonitorTest, EveryNotifyWakesOneAndNoWaiterIsLost) {
+  const NotifyCase cases[] = {
+      {2, 0, false, "two untimed, one by one"},        {2, 10000, false, "two timed, one by one"},
+      {8, 0, false, "eight untimed, one by one"},      {8, 10000, false, "eight timed, one by one"},
+      {2, 0, true, "two untimed, one then all"},       {8, 0, true, "eight untimed, one then all"},
+      {8, 10000, true, "eight timed, one then all"},
+  };
+  for (const NotifyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object* obj = newObject<Object>(kClass_Object);
+    WaiterPool pool;
+    pool.obj = obj;
+    pool.timeoutMs = c.timeoutMs;
+    pool.start(c.waiters);
+    ASSERT_TRUE(waitFor([&] { return monitorWaiterCount(obj) == c.waiters; }));
+    for (int k = 1; k <= c.waiters; ++k) {
+      bool all = c.thenAll && k == 2;
+      auto notified = std::chrono::steady_clock::now();
+      monitorEnter(obj);
+      objectNotify(obj, all ? -1 : 1);
+      monitorExit(obj);
+      int expected = all ? c.waiters : k;
+      // Well before any timeout: the notify, not the clock, ended the waits.
+      bool got = waitFor([&] { return pool.woken.load() >= expected; }, 3000);
+      EXPECT_TRUE(got) << "after notify " << k << " only " << pool.woken.load() << " of " << expected
+                       << " waiters returned";
+      if (!got) break;
+      EXPECT_LT(msSince(notified), 3000);
+      // No more than the count were woken.
+      plat::sleepMs(20);
+      EXPECT_EQ(pool.woken.load(), expected) << "after notify " << k;
+      EXPECT_EQ(monitorWaiterCount(obj), c.waiters - expected) << "after notify " << k;
+      if (all) break;
+    }
+    EXPECT_TRUE(pool.finish());
+    EXPECT_EQ(pool.woken.load(), c.waiters);
+  }
+}

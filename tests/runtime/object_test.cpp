@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "runtime/class_table.h"
@@ -182,6 +183,35 @@ TEST_F(ObjectModelTest, NewInstanceByClassId) {
   EXPECT_TRUE(app->m_objectManager->isRegistered(o));
   EXPECT_EQ(newInstanceByClassId(kClass_IActor), nullptr) << "interfaces have no initialiser";
   EXPECT_EQ(newInstanceByClassId(500), nullptr);
+  EXPECT_EQ(newInstanceByClassId(-1), nullptr);
+}
+
+// With every class registered as the runtime does, each class of the
+// header-initialiser table is made by id with its own class id, and every
+// other id gives null, also where a class's creator registered one for its
+// own use (AudioClip 13, Character 31, Graphics 89, GameCanvas 91).
+TEST_F(ObjectModelTest, NewInstanceByClassIdAnswersOnlyTheHeaderInitialiserTable) {
+  const std::set<jint> table = {0,  2,  3,  15, 16, 17, 18, 19, 20,  24,  25,  27,  29,  35,
+                                37, 38, 39, 40, 44, 45, 47, 48, 51,  53,  55,  56,  59,  60,
+                                61, 62, 63, 65, 68, 70, 71, 76, 80,  84,  86,  88,  90,  104,
+                                107, 110, 111, 112, 113, 117, 118, 119, 120, 121, 122, 126, 132};
+  ASSERT_EQ(table.size(), 55u);
+  // The actors, the canvas and XPR are the game's classes and register
+  // with it.
+  const std::set<jint> game = {118, 119, 120, 121, 122, 132};
+  for (jint id = 0; id < kClassCount; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(hasHeaderInitializer(id), table.count(id) == 1);
+    Object* o = newInstanceByClassId(id);
+    if (!table.count(id)) {
+      EXPECT_EQ(o, nullptr);
+      continue;
+    }
+    if (game.count(id) && !o) continue;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->classId(), id);
+    EXPECT_EQ(o->m_collectable, id == kClass_java_lang_Thread ? 0 : 1);
+  }
 }
 
 TEST_F(ObjectModelTest, FreedObjectCountsAsNull) {

@@ -2,9 +2,13 @@
 // collector, in both stop modes.
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "classlib/string.h"
 #include "platform/sync.h"
 #include "runtime/array.h"
+#include "runtime/memory_manager.h"
 #include "runtime/thread_fixture.h"
 #include "runtime/translated.h"
 
@@ -385,4 +389,261 @@ TEST_F(ThreadTest, CollectionsOnSeveralThreadsAtOnce) {
     for (java_lang_Thread* t : threads) ASSERT_TRUE(waitDead(t, 20000)) << "preemptive " << preemptive;
     EXPECT_EQ(kept.load(), kThreads * kCollections) << "preemptive " << preemptive;
   }
+}
+
+// ------------------------------------------ compaction and raw pointers
+
+namespace {
+
+// A fresh runtime (fresh heaps) for the next case; the fixture's threads
+// have ended.
+void restartRuntime(ThreadTest* t) {
+  ApplicationImpl::getInstance()->closeThreads();
+  ApplicationImpl::getInstance()->destroyApplication();
+  ASSERT_NE(ApplicationImpl::getInstance()->createApplication(), nullptr);
+  registerThreadClasses();
+  ApplicationImpl::getInstance()->initThreads();
+  t->m_started.clear();
+}
+
+inline jint pattern(jint i) { return jint(uint32_t(i) * 2654435761u | 1u); }
+
+// A data heap laid out so that the next request of `request` bytes can
+// only be served by compaction moving `array`'s elements: in the largest
+// free block, from its start, a pinned filler, the array, a second pinned
+// filler and a small pinned block; the rest of that block stays free and
+// takes the moved elements. The fillers are then freed, so the array lies
+// between two free blocks that together with it hold the request.
+struct CompactionLayout {
+  MemoryManager* heap = nullptr;
+  IntArray* array = nullptr;
+  void* second = nullptr;
+  void* stop = nullptr;
+  int64_t request = 0;
+
+  bool build() {
+    heap = MemoryManager::processDataHeap();
+    if (!heap) return false;
+    int32_t largest = 0;
+    heap->forEachFreeBlock([&](const MemoryManager::BlockView& v) {
+      if (v.sizeWord > largest) largest = v.sizeWord;
+      return true;
+    });
+    int64_t quarter = (largest / 4) & ~int64_t(7);
+    jint length = jint(largest / 6 / 4);
+    void* first = allocateBuffer(quarter);
+    array = IntArray::create(length);
+    second = allocateBuffer(quarter);
+    stop = allocateBuffer(64);
+    if (!array || !heap->contains(first) || !heap->contains(array->m_data) || !heap->contains(second) ||
+        !heap->contains(stop))
+      return false;
+    for (jint i = 0; i < length; ++i) array->elements()[i] = pattern(i);
+    freeBuffer(first);
+    freeBuffer(second);
+    second = nullptr;
+    request = int64_t(largest) * 55 / 100;
+    return true;
+  }
+  void release() {
+    if (stop) freeBuffer(stop);
+    stop = nullptr;
+  }
+};
+
+// The elements of array that do not hold their pattern, read through p.
+NOINLINE jint badElements(const jint* p, jint length) {
+  jint bad = 0;
+  for (jint i = 0; i < length; ++i) bad += p[i] != pattern(i) ? 1 : 0;
+  return bad;
+}
+
+}  // namespace
+
+// A thread reads a large array through a raw element pointer, fetched from
+// the array once per round and held for 20 ms of reading, then yields (a
+// parking point). Another thread's request that only compaction can serve
+// moves the array, but never while the reader holds the pointer: in both
+// stop modes the compaction waits until the reader parks in its yield.
+TEST_F(ThreadTest, CompactionNeverMovesWhatAnotherThreadReads) {
+  for (int run = 0; run < 6; ++run) {
+    int preemptive = run % 2;
+    SCOPED_TRACE(std::string(preemptive ? "preemptive" : "cooperative") + ", run " + std::to_string(run));
+    if (run > 0) restartRuntime(this);
+    impl()->m_preemptive = uint8_t(preemptive);
+    CompactionLayout layout;
+    ASSERT_TRUE(layout.build());
+    IntArray* array = layout.array;
+    const jint length = array->m_length;
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::atomic<jint> bad{0};
+    std::atomic<bool> holding{false};
+    java_lang_Thread* reader = startThread([&] {
+      while (!stop.load()) {
+        const jint* p = array->elements();
+        holding = true;
+        auto start = std::chrono::steady_clock::now();
+        do {
+          bad += badElements(p, length);
+        } while (msSince(start) < 20);
+        holding = false;
+        ++rounds;
+        java_lang_Thread::sleep(0);
+      }
+    });
+    // The request comes while the reader holds its pointer.
+    ASSERT_TRUE(waitFor([&] { return rounds.load() >= 1 && holding.load(); }));
+    plat::sleepMs(2);
+    void* before = array->m_data;
+    void* big = allocateBuffer(layout.request);
+    ASSERT_NE(big, nullptr);
+    std::memset(big, 0x5A, size_t(layout.request));
+    EXPECT_NE(array->m_data, before) << "no compaction moved the array";
+    EXPECT_TRUE(layout.heap->contains(big)) << "the request was not served from the data heap";
+    int seen = rounds.load();
+    ASSERT_TRUE(waitFor([&] { return rounds.load() >= seen + 2; }));
+    stop = true;
+    ASSERT_TRUE(waitDead(reader));
+    EXPECT_EQ(bad.load(), 0) << "the reader read elements that had moved away";
+    EXPECT_EQ(badElements(array->elements(), length), 0);
+    freeBuffer(big);
+    layout.release();
+  }
+}
+
+namespace {
+
+enum class LockKind { kCriticalSection, kMonitor, kDataHeapPin };
+
+const char* lockName(LockKind k) {
+  switch (k) {
+    case LockKind::kCriticalSection:
+      return "critical section";
+    case LockKind::kMonitor:
+      return "monitor";
+    case LockKind::kDataHeapPin:
+      return "data heap pin";
+  }
+  return "";
+}
+
+// Takes and releases the lock of the case.
+struct CaseLock {
+  LockKind kind;
+  Object* monitor;
+  plat::CriticalSection* section;
+  std::unique_ptr<DataHeapPin> pin;
+  void enter() {
+    if (kind == LockKind::kMonitor)
+      monitorEnter(monitor);
+    else if (kind == LockKind::kCriticalSection)
+      section->enter();
+    else
+      pin = std::make_unique<DataHeapPin>();
+  }
+  void leave() {
+    if (kind == LockKind::kMonitor)
+      monitorExit(monitor);
+    else if (kind == LockKind::kCriticalSection)
+      section->leave();
+    else
+      pin.reset();
+  }
+};
+
+}  // namespace
+
+// A thread that holds a raw element pointer while it waits for a lock (a
+// data-heap pin taken after the pointer was fetched, for instance) is
+// parked (a collection goes on without it) but not at a safe point for a
+// compaction: the request neither moves the array nor waits for that
+// thread (which waits for the requester); it is served outside the data
+// heap, and the reader finds the elements where it left them. With the
+// pin case the requester itself holds the data heap's lock, as a pin
+// around its own raw pointers would: it does not compact either.
+TEST_F(ThreadTest, CompactionPutOffWhileAReaderWaitsForALock) {
+  bool first = true;
+  for (int preemptive = 0; preemptive < 2; ++preemptive) {
+    for (LockKind kind : {LockKind::kCriticalSection, LockKind::kMonitor, LockKind::kDataHeapPin}) {
+      SCOPED_TRACE(std::string(preemptive ? "preemptive, " : "cooperative, ") + lockName(kind));
+      if (!first) restartRuntime(this);
+      first = false;
+      impl()->m_preemptive = uint8_t(preemptive);
+      CompactionLayout layout;
+      ASSERT_TRUE(layout.build());
+      IntArray* array = layout.array;
+      const jint length = array->m_length;
+      plat::CriticalSection section;
+      auto lock = std::make_unique<CaseLock>();
+      lock->kind = kind;
+      lock->monitor = newObject<Object>(kClass_Object);
+      lock->section = &section;
+      std::atomic<bool> holding{false};
+      std::atomic<jint> bad{-1};
+      // The reader takes its own pin; the requester's is the case's lock.
+      CaseLock readerLock;
+      readerLock.kind = kind;
+      readerLock.monitor = lock->monitor;
+      readerLock.section = &section;
+      lock->enter();
+      java_lang_Thread* reader = startThread([&] {
+        const jint* p = array->elements();
+        holding = true;
+        readerLock.enter();
+        bad = badElements(p, length);
+        readerLock.leave();
+      });
+      ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+      plat::sleepMs(30);  // it waits for the lock
+      void* before = array->m_data;
+      auto start = std::chrono::steady_clock::now();
+      void* big = allocateBuffer(layout.request);
+      EXPECT_LT(msSince(start), 5000);
+      ASSERT_NE(big, nullptr);
+      std::memset(big, 0x5A, size_t(layout.request));
+      EXPECT_EQ(array->m_data, before) << "the array moved under the waiting reader";
+      EXPECT_FALSE(layout.heap->contains(big));
+      lock->leave();
+      ASSERT_TRUE(waitDead(reader));
+      EXPECT_EQ(bad.load(), 0) << "the reader's elements changed while it waited";
+      freeBuffer(big);
+      layout.release();
+    }
+  }
+}
+
+// Preemptively, a collection stops a thread that never parks by a signal;
+// a compaction does not (the thread may be anywhere in its reading) and
+// does not wait for it beyond its bound: the request is served outside the
+// data heap and the busy reader's elements stay where they are.
+TEST_F(ThreadTest, CompactionGivesUpOnAThreadThatDoesNotPark) {
+  impl()->m_preemptive = 1;
+  CompactionLayout layout;
+  ASSERT_TRUE(layout.build());
+  IntArray* array = layout.array;
+  const jint length = array->m_length;
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  std::atomic<jint> bad{0};
+  java_lang_Thread* reader = startThread([&] {
+    const jint* p = array->elements();
+    holding = true;
+    while (!release.load()) bad += badElements(p, length);
+  });
+  ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+  void* before = array->m_data;
+  auto start = std::chrono::steady_clock::now();
+  void* big = allocateBuffer(layout.request);
+  EXPECT_LT(msSince(start), 5000);
+  ASSERT_NE(big, nullptr);
+  std::memset(big, 0x5A, size_t(layout.request));
+  EXPECT_EQ(array->m_data, before) << "the array moved under the busy reader";
+  EXPECT_FALSE(layout.heap->contains(big));
+  plat::sleepMs(5);
+  release = true;
+  ASSERT_TRUE(waitDead(reader));
+  EXPECT_EQ(bad.load(), 0);
+  freeBuffer(big);
+  layout.release();
 }
