@@ -23,6 +23,7 @@
 #include "gamelib/tiles.h"
 #include "runtime/host/archive.h"
 #include "runtime/object.h"
+#include "world/actor.h"
 
 void registerClasses() {
   registerHeaderInitializer(kClass_Object, sizeof(Object), [](void* block) { return Object::initHeader(block); });
@@ -48,4 +49,5 @@ void registerClasses() {
   registerTileClasses();
   registerGameTables();
   registerGameClasses();
+  registerWorldClasses();
 }

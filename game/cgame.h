@@ -36,6 +36,7 @@
 #include "runtime/interfaces.h"
 #include "runtime/object.h"
 #include "runtime/types.h"
+#include "world/game_world.h"
 
 namespace plat {
 class CriticalSection;
@@ -81,7 +82,8 @@ class cGame : public javax_microedition_lcdui_Canvas,
               public cGameText,
               public cGameEffects,
               public cGameDraw,
-              public cGameTables {
+              public cGameTables,
+              public cGameWorld {
  public:
   static constexpr jint kClassId = kClass_cGame;
 

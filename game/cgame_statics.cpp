@@ -90,14 +90,6 @@ IntArray* cGame::s_scaledFrameInfo = nullptr;
 
 namespace {
 
-IntArray* intsOf(std::initializer_list<jint> values) {
-  IntArray* a = IntArray::create(jint(values.size()));
-  if (!a || !a->m_data) return a;
-  jint i = 0;
-  for (jint v : values) (*a)[i++] = v;
-  return a;
-}
-
 // Constant-pool strings of the language codes, by language index 0..14.
 constexpr jint kLanguageCodeStrings[15] = {167, 168, 169, 170, 198, 172, 173, 46, 174, 175, 176, 178, 177, 179, 180};
 
@@ -158,7 +150,7 @@ void cGame::clinit() {
     for (jint i = 0; i < 15; ++i) s_languageCodes->set(i, getStringConstant(kLanguageCodeStrings[i]));
 
   // Levels.
-  s_levelShapeEntries = intsOf({0, -1, 1, 2, -1, 3, 4, -1, 5, 6, -1});
+  s_levelShapeEntries = IntArray::of({0, -1, 1, 2, -1, 3, 4, -1, 5, 6, -1});
   s_levelLayerEntries = IntArray::create(50);
   if (s_levelLayerEntries && s_levelLayerEntries->m_data)
     for (jint i = 0; i < 50; ++i) (*s_levelLayerEntries)[i] = kLevelLayerEntries[i];
@@ -166,25 +158,25 @@ void cGame::clinit() {
   s_levelSpriteSlots = Long64Array::create(10);
   if (s_levelSpriteSlots && s_levelSpriteSlots->m_data)
     for (jint i = 0; i < 10; ++i) (*s_levelSpriteSlots)[i] = kLevelSpriteSlots[i];
-  s_levelMusic = intsOf({0, 1, 2, 2, 1, 3, 3, 1, 4, 4});
+  s_levelMusic = IntArray::of({0, 1, 2, 2, 1, 3, 3, 1, 4, 4});
 
   // Dialogs, soft keys and menus.
   s_leftSoftKey = -1;
   s_rightSoftKey = -1;
   s_menuSavedSelection = IntArray::create(8);
   s_menuItems = IntArray::create(20);
-  s_mainMenuItems = intsOf({57, 74, 58, 62, 63, 65, 67});
-  s_inGameMenuItems = intsOf({76, 77, 62, 63, 55, 67});
-  s_levelNameTexts = intsOf({83, 84, 85, 86, 87, 88, 89, 90, 94, 95});
-  s_yesNoItems = intsOf({6, 7});
-  s_optionItems = intsOf({27, 29, 68});
-  s_difficultyItems = intsOf({43, 44});
+  s_mainMenuItems = IntArray::of({57, 74, 58, 62, 63, 65, 67});
+  s_inGameMenuItems = IntArray::of({76, 77, 62, 63, 55, 67});
+  s_levelNameTexts = IntArray::of({83, 84, 85, 86, 87, 88, 89, 90, 94, 95});
+  s_yesNoItems = IntArray::of({6, 7});
+  s_optionItems = IntArray::of({27, 29, 68});
+  s_difficultyItems = IntArray::of({43, 44});
   s_selectAction = -1;
 
   // Sounds and the hidden mode's key sequence (game keys 16 and 17, the
   // '*' and '#' toggles).
   s_currentEffect = -1;
-  s_keySequence = intsOf({16, 17, 16, 17});
+  s_keySequence = IntArray::of({16, 17, 16, 17});
 
   // World and scene.
   s_viewRect = IntArray::create(4);

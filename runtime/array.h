@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "runtime/object.h"
 #include "runtime/object_manager.h"
@@ -116,6 +117,15 @@ class ShortArray : public TypedArray<jshort, kClass_ShortArray> {
 class IntArray : public TypedArray<jint, kClass_IntArray> {
  public:
   static IntArray* create(jint length);
+  // A new array holding the values in order (null, or no elements, when it
+  // cannot be made).
+  static IntArray* of(std::initializer_list<jint> values) {
+    IntArray* a = create(jint(values.size()));
+    if (!a || !a->m_data) return a;
+    jint i = 0;
+    for (jint v : values) a->elements()[i++] = v;
+    return a;
+  }
 };
 class Long64Array : public TypedArray<jlong, kClass_Long64Array> {
  public:

@@ -1,0 +1,168 @@
+// The actor paint pass against painting the actors' frames directly, on a
+// 480 x 640 RGB565 screen:
+//
+//   paint_pass   cActor::paintPass over 100 active actors in view (the
+//                paint list rebuilt by draw key, each actor's frame box
+//                tested against the view, its player placed and rendered)
+//                / the same 100 animation frames painted with
+//                Bsprite::paintAnimFrame at the same positions in a plain
+//                loop. Limit: ours / ref at most 1.3.
+//
+// Every actor shows a 48 x 48 frame of four cached 24 x 24 image modules;
+// half of them are mirrored. Before timing, both sides paint once on cleared
+// screens and must leave the same pixels.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_main.h"
+#include "bench/bench_runtime.h"
+#include "classlib/string.h"
+#include "device/graphics.h"
+#include "device/image.h"
+#include "game/cgame.h"
+#include "gamelib/anim_player.h"
+#include "gamelib/sprite.h"
+#include "gamelib/sprite_paint.h"
+#include "tools/sprite_writer.h"
+#include "world/actor.h"
+
+namespace {
+
+using Image = javax_microedition_lcdui_Image;
+using Graphics = javax_microedition_lcdui_Graphics;
+
+constexpr int kActors = 100, kSide = 24, kModules = 4;
+// Type 12's sprite slot is 7.
+constexpr jint kType = 12;
+
+struct Scene {
+  Image* screen = nullptr;
+  Graphics* graphics = nullptr;
+  Bsprite* sprite = nullptr;
+  std::vector<cActor*> actors;
+  bool samePixels = false;
+
+  Scene() {
+    bench::startQuietRuntime();
+    registerSpritePaintClasses();
+    cGameTables::initTypeSpriteTable();
+    cActor::clinit();
+    screen = Image::createImageWithSize(480, 640);
+    graphics = Graphics::create(screen);
+    cGame::s_graphics = graphics;
+    cGame::s_realTimeLevel = 0;
+    cGame::s_cameraX = cGame::s_cameraY = 0;
+    cGame::s_viewRect = IntArray::create(4);
+    (*cGame::s_viewRect)[2] = 640 << 8;
+    (*cGame::s_viewRect)[3] = 480 << 8;
+    cGame::s_levelSprites = ObjectArray::create(0, 41);
+    if (!screen || !graphics || !cActor::s_lists || !cGame::s_viewRect || !cGame::s_levelSprites) abort();
+
+    // A figure of four image modules around its anchor.
+    SpriteSource src;
+    src.flags = 0x1000000 | 0x8 | 0x10;
+    std::vector<uint32_t> palette(16);
+    for (int i = 0; i < 16; ++i) palette[size_t(i)] = 0xFF000000u | uint32_t(i * 0x0F0D0B + 0x102030);
+    palette[0] = 0x00FF00FF;
+    src.palettes.palettes = {palette};
+    src.palettes.pixelFormat = 0x1600;
+    for (int m = 0; m < kModules; ++m) {
+      src.modules.push_back(SpriteModule::image(kSide, kSide));
+      std::vector<uint8_t> idx(kSide * kSide);
+      for (int p = 0; p < kSide * kSide; ++p) idx[size_t(p)] = uint8_t((p / 5 + m) % 16);
+      src.palettes.moduleData.push_back(encodePixels(0x1600, idx, 16));
+      const int dx = (m % 2) * kSide - kSide, dy = (m / 2) * kSide - 2 * kSide;
+      src.frameModules.push_back({uint16_t(m), int16_t(dx), int16_t(dy), 0});
+    }
+    SpriteFrame frame;
+    frame.moduleCount = kModules;
+    frame.box = {-kSide, -2 * kSide, 2 * kSide, 2 * kSide};
+    src.frames = {frame};
+    src.animFrames = {{0, 4, 0, 0, 0}};
+    src.anims = {{1, 0}};
+    std::vector<uint8_t> bytes = writeSprite(src);
+    ByteArray* data = ByteArray::create(jint(bytes.size()));
+    if (!data) abort();
+    std::memcpy(data->elements(), bytes.data(), bytes.size());
+    sprite = newObject<Bsprite>(Bsprite::kClassId);
+    sprite->init();
+    if (!sprite->load(data, 0)) abort();
+    sprite->buildModuleImages(0, 0, -1, -1);
+    cGame::s_levelSprites->set(cGame::getTypeSprite(kType, 0), sprite);
+
+    // 100 actors spread over the view, every other one mirrored.
+    for (int i = 0; i < kActors; ++i) {
+      ShortArray* rec = ShortArray::create(7);
+      if (!rec) abort();
+      (*rec)[0] = jshort(kType);
+      (*rec)[1] = jshort(i + 1);
+      (*rec)[2] = jshort(40 + (i * 53) % 560);
+      (*rec)[3] = jshort(60 + (i * 37) % 400);
+      (*rec)[4] = jshort(i % 2);
+      cActor* a = cActor::createFromRecord(kType, cActor::kListAll, rec);
+      if (!a || !a->m_anim) abort();
+      a->m_flags |= cActor::kFlagActive;
+      a->insertIntoList(cActor::kListActive);
+      actors.push_back(a);
+    }
+
+    std::vector<uint16_t> ours = paintedBy([] { cActor::paintPass(); });
+    std::vector<uint16_t> ref = paintedBy([this] { paintFrames(); });
+    int listed = 0;
+    for (cActor* a = cActor::listHead(cActor::kListPaint); a; a = a->nextInList(cActor::kListPaint)) ++listed;
+    samePixels = ours == ref && listed == kActors;
+  }
+
+  // The loop the pass is measured against: each actor's frame where its
+  // player stands.
+  void paintFrames() {
+    for (cActor* a : actors) {
+      VXLibPlayer* p = a->m_anim;
+      sprite->paintAnimFrame(graphics, 0, 0, p->m_x, p->m_y, p->m_flags);
+    }
+  }
+
+  template <class F>
+  std::vector<uint16_t> paintedBy(F paint) {
+    graphics->setColor(0);
+    graphics->fillRect(0, 0, 480, 640);
+    paint();
+    std::vector<uint16_t> pixels;
+    DataHeapPin pin;
+    PixelView16 v = screen->pixels16();
+    for (jint y = 0; y < v.height; ++y) pixels.insert(pixels.end(), v.row(y), v.row(y) + v.width);
+    return pixels;
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+void paintPassOurs(benchmark::State& state) {
+  Scene& s = scene();
+  if (!s.samePixels) {
+    state.SkipWithError("the paint pass and the frame loop paint different pixels");
+    return;
+  }
+  for (auto _ : state) cActor::paintPass();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kActors);
+}
+
+void paintPassRef(benchmark::State& state) {
+  Scene& s = scene();
+  for (auto _ : state) s.paintFrames();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kActors);
+}
+
+}  // namespace
+
+BENCHMARK(paintPassOurs)->Name("paint_pass.ours");
+BENCHMARK(paintPassRef)->Name("paint_pass.ref");
+
+BENCH_MAIN()

@@ -1,0 +1,415 @@
+// cActor (class id 118): every thing that lives in a level. Its fields,
+// its virtual slots 6 to 15 (the subclasses cHero and cSubmarine add slot
+// 16), the five intrusive actor lists, creation from a level actor record
+// and the per-type set-up, the flags, facing, boxes and queries, and the
+// class's statics (set by cActor::clinit, statics set-up step 3).
+//
+// Units: positions, boxes and displacements are 8.8 fixed-point pixels;
+// velocities 8.8 pixels per second, accelerations per second squared;
+// angles 0..255 per turn.
+//
+// The record is the actor's level actor record, a short[]: value 0 type, 1
+// id, 2 x, 3 y, 4 flags, 5 extra flags, 6 animation, 7 and on the type's
+// parameters. Every read goes through recordValue, which gives 0 for a
+// value past the end of a short record and for a missing record (callers
+// whose step must be skipped without a record test hasRecord first).
+//
+// The operations are spread over several files: actor.cpp (slots of this
+// file's own, flags, boxes, queries), actor_init.cpp (creation, init,
+// initFromRecord, initByType, clinit), actor_lists.cpp (the lists and the
+// actor table of cGameWorld), actor_state.cpp (behaviour states and
+// messages), actor_anim.cpp and actor_paint.cpp (animation and paint),
+// actor_motion.cpp and actor_geometry.cpp (motion, boxes in the world).
+#pragma once
+#include "runtime/object.h"
+#include "runtime/types.h"
+
+class BoolArray;
+class IntArray;
+class ObjectArray;
+class ShortArray;
+class VXLibPlayer;
+class javax_microedition_lcdui_Graphics;
+
+class cActor : public Object {
+ public:
+  static constexpr jint kClassId = kClass_cActor;
+
+  // The five actor lists.
+  static constexpr jint kListCount = 5;
+  static constexpr jint kListUnused = 0;
+  static constexpr jint kListAll = 1;
+  static constexpr jint kListActivation = 2;
+  static constexpr jint kListActive = 3;
+  static constexpr jint kListPaint = 4;
+
+  // Flag bits of m_flags.
+  static constexpr jint kFlagHidden = 0x8;
+  static constexpr jint kFlagNoActivationList = 0x20;
+  static constexpr jint kFlagAlwaysActive = 0x80;
+  static constexpr jint kFlagAnimMotion = 0x100;
+  static constexpr jint kFlagStands = 0x400;
+  static constexpr jint kFlagFixed = 0x800;
+  static constexpr jint kFlagGravity = 0x1000;
+  static constexpr jint kFlagContactKind = 0x4000;
+  static constexpr jint kFlagSlippery = 0x8000;
+  static constexpr jint kFlagInWater = 0x10000;
+  static constexpr jint kFlagSwappedOut = 0x20000;
+  static constexpr jint kFlagType29Or53 = 0x40000;
+  static constexpr jint kFlagUpdraft = 0x100000;
+  static constexpr jint kFlagHero = 0x800000;
+  static constexpr jint kFlagPaintFirst = 0x1000000;
+  static constexpr jint kFlagActive = 0x2000000;
+  static constexpr jint kFlagRemoved = 0x4000000;
+  static constexpr jint kFlagHeldInactive = 0x8000000;
+  static constexpr jint kFlagCinematic = 0x40000000;
+  static constexpr jint kFlagSpawned = jint(0x80000000u);
+  // Extra flag: the actor carries a collision shape.
+  static constexpr jint kExtraFlagShape = 0x2;
+
+  // State events (slot 9) and the removed state.
+  static constexpr jint kEventChooseTable = 3;
+  static constexpr jint kEventEnter = 10;
+  static constexpr jint kEventLeave = 18;
+  static constexpr jint kStateRemoved = -2;
+
+  // Record values.
+  static constexpr jint kRecType = 0;
+  static constexpr jint kRecId = 1;
+  static constexpr jint kRecX = 2;
+  static constexpr jint kRecY = 3;
+  static constexpr jint kRecFlags = 4;
+  static constexpr jint kRecExtraFlags = 5;
+  static constexpr jint kRecAnim = 6;
+
+  // Draw keys.
+  static constexpr jint kDrawKeyDefault = 50;
+
+  // ------------------------------------------------------------ slots
+  // Slot 5: the parts of IActorType (129), IConst (130) and IDef (131);
+  // null for every other id.
+  void* getInterface(jint classId) override;
+  // Slot 6: one update. cActor's: the state clock.
+  virtual void update();
+  // Slot 7: m_angle from degrees, facing from the angle.
+  virtual void setAngle(jint degrees);
+  // Slot 8: the actor's bounds into s_scratchRect; returns it.
+  virtual IntArray* getBounds();
+  // Slot 9: a state event (3 choose table, 10 enter, 18 leave).
+  virtual void onStateEvent(cActor* sender, jint event, jint a, jint b, jint state);
+  // Slot 10: a message.
+  virtual void handleMessage(cActor* sender, jint message, jint a, jint b, jint c);
+  // Slot 11: paints the actor.
+  virtual void paint();
+  // Slot 12: contact of the mover with segment of owner's shape; true asks
+  // the collision loop for another iteration. cActor's: no contact.
+  virtual jboolean collideShape(cActor* mover, cActor* owner, jint segment);
+  // Slot 13: keeps a walker on a descending slope. cActor's: no slope.
+  virtual void followSlope();
+  // Slot 14: stops the actor's motion.
+  virtual void stopMotion();
+  // Slot 15: m_collisionBox by type. cActor's: the box unchanged.
+  virtual void updateCollisionBox();
+
+  // --------------------------------------------------------- fields
+  // The parts of the three method-less interfaces.
+  EmptyInterfacePart m_IActorType;
+  EmptyInterfacePart m_IConst;
+  EmptyInterfacePart m_IDef;
+
+  jint m_id;
+  jint m_state;
+  ShortArray* m_record;
+  jint m_x;
+  jint m_y;
+  jint m_animOffsetX;
+  jint m_animOffsetY;
+  jint m_moveX;
+  jint m_moveY;
+  jint m_velX;
+  jint m_velY;
+  jint m_accelX;
+  jint m_accelY;
+  jint m_speed;
+  jint m_nextState;
+  jint m_prevState;
+  jint m_angle;
+  jint m_priority;
+  cActor* m_link;
+  jint m_stateTime;
+  jint m_stateStartFrame;
+  jint m_behaviourTable;
+  jint m_behaviourRow;
+  IntArray* m_collisionBox;
+  IntArray* m_worldCollisionBox;
+  IntArray* m_scratchBox;
+  jint m_contactKind;
+  jint m_contactBits;
+  jint m_contactId;
+  jint m_groundId;
+  jint m_prevGroundId;
+  jint m_prevContactBits;
+  jint m_prevContactId;
+  jint m_prevContactHigh;
+  ObjectArray* m_next;
+  ObjectArray* m_prev;
+  BoolArray* m_inList;
+  jint m_type;
+  jint m_flags;
+  jint m_extraFlags;
+  IntArray* m_params;
+  VXLibPlayer* m_anim;
+
+  // --------------------------------------------------------- statics
+  static ObjectArray* s_lists;  // cActor[5]: the list heads
+  static jint s_hitTypes0;
+  static jint s_hitTypes1;
+  static jint s_hitTypes2;
+  static jint s_hitTypes3;
+  static cActor* s_lastHit;
+  static IntArray* s_scratchRect;      // int[4]
+  static cActor* s_tempActor2;
+  static ObjectArray* s_images;        // Image[5][10]
+  static IntArray* s_typeFlags60;      // int[60]; nothing reads it
+  static IntArray* s_pair;             // int[2]
+  static IntArray* s_dirX;             // int[4] {128, -128, 128, -128}
+  static IntArray* s_dirY;             // int[4] {-128, -128, 128, 128}
+  static ShortArray* s_dirSign;        // short[4] {1, 1, -1, -1}
+  // Working values of the shape-end search.
+  static cActor* s_shapeEndActor;
+  static jint s_shapeEndSegment;
+  static cActor* s_shapeOwner;
+  static jint s_shapeIndex;
+  static IntArray* s_shapePointList;
+  static jint s_shapePointY;
+  static IntArray* s_scratchBoxA;      // int[4]
+  static IntArray* s_scratchBoxB;      // int[4]
+  static IntArray* s_touched;          // int[20]
+  static jint s_touchCount;
+  static jint s_contactPasses;
+  static cActor* s_tempActor;
+
+  // ------------------------------------------------ creation, set-up
+  static Object* initHeader(void* block);
+  // A new cActor: init, initFromRecord (type, record), inserted into list.
+  // Null (logged) when the object heap cannot hold the actor or its
+  // arrays; the caller skips it.
+  static cActor* createFromRecord(jint type, jint list, ShortArray* record);
+  // The constructor body: registers the ten reference fields (once per
+  // class), then the first values (new boxes and list arrays; states,
+  // angle, behaviour indices and contact ids -1; everything else 0).
+  // false when an array could not be had.
+  bool init();
+  // Type, record, id, position, flags, the animation player, the camera.
+  void initFromRecord(jint type, ShortArray* record);
+  // The per-type set-up.
+  void initByType();
+  // The angle type 37 takes from a random r in 0..255: (r + 64) / 2 below
+  // 128, else (r + 192) / 2.
+  static jint foldRandomAngle(jint r);
+  // Finishes a creator: initFromRecord and the insertion, or null when
+  // init failed (logged with the class's name).
+  static cActor* finishCreate(cActor* actor, bool initOk, const char* className, jint type, jint list,
+                              ShortArray* record);
+
+  // ---------------------------------------------------------- record
+  // Whether the actor has a record.
+  bool hasRecord() const;
+  // Record value n as a signed 16-bit number; 0 past the end of the record
+  // and without a record.
+  jint recordValue(jint n) const;
+  // The same for any record.
+  static jint recordValueOf(const ShortArray* record, jint n);
+  // The record's length; 0 without a record.
+  jint recordLength() const;
+
+  // ------------------------------------------------------------ lists
+  // Inserts the actor at its ordered place; nothing when it is already in
+  // the list or the list number is outside 0..4.
+  void insertIntoList(jint list);
+  // Unlinks the actor; nothing when it is not in the list.
+  void removeFromList(jint list);
+  void removeFromAllLists();
+  // Whether the actor is in the list.
+  bool isInList(jint list) const;
+  // The actor's neighbours in the list (null at the ends).
+  cActor* nextInList(jint list) const;
+  cActor* prevInList(jint list) const;
+  // The head of the list; null when empty.
+  static cActor* listHead(jint list);
+  // Removes the head until the list is empty.
+  static void clearList(jint list);
+  // The first actor of the list whose id is id; null when none.
+  static cActor* findInList(jint id, jint list);
+  // Whether this actor goes after other when inserted into list.
+  bool sortsAfter(cActor* other, jint list);
+  // Paint (slot 11) of every actor of the list from the head.
+  static void paintList(jint list);
+
+  // ---------------------------------------------------- flags, facing
+  bool hasFlag(jint mask) const { return (m_flags & mask) != 0; }
+  bool hasExtraFlag(jint mask) const { return (m_extraFlags & mask) != 0; }
+  // Bit 0 of the player's flip flags; false without a player.
+  bool isMirrored() const;
+  // -value when mirrored, else value.
+  jint facingSign(jint value) const;
+  void capSpeedX(jint max);
+  // State 20, 21 or 22.
+  bool isDying() const;
+
+  // ------------------------------------------------ boxes, rectangles
+  // m_scratchBox = rel placed at the position; returns m_scratchBox (null
+  // when either box is missing).
+  IntArray* toWorldBox(IntArray* rel);
+  // The box moved by the position in place; returns it.
+  IntArray* offsetBox(IntArray* box);
+  // Edges that touch overlap; false when either box is missing.
+  static bool boxesOverlap(IntArray* a, IntArray* b);
+  // The current animation frame's bounding box relative to the actor, 8.8,
+  // into dest (pixels into s_scratchBoxA). Nothing is written when the
+  // actor has no player, sprite or animation, or when the sprite data's
+  // indices are out of range.
+  void getAnimFrameRect(IntArray* dest);
+  // Null without a player or animation; else getAnimFrameRect, dest.
+  IntArray* getAnimFrameRectIfAny(IntArray* dest);
+
+  // ---------------------------------------------------------- queries
+  jint getDrawKey();
+  static jint approxDistance(jint dx, jint dy);
+  bool isHeroWithin(jint dist) const;
+  cActor* findNearestAbove();
+  bool isHeroWalkingOnLinked();
+  void placeAt(cActor* other, bool liftByOwnTop, bool onTop);
+  // Whether the type is in the hit-type set (s_hitTypes0..3).
+  static bool isHitType(jint type);
+
+  // Every static above to 0 or null.
+  static void clearStatics();
+  static Object** const* staticRoots(jint* count);
+  // Statics set-up step 3.
+  static void clinit();
+
+  // ---- behaviour states and messages (actor_state.cpp)
+  // The bare state change (events 18 and 10 around it).
+  void setState(jint state);
+  // The state change with the behaviour row's animation step.
+  void setBehaviourState(jint state);
+  // The state clock, first in every update.
+  void updateStateClock();
+  // Column of the current behaviour row (0 state, 1 animation, 2 duration
+  // ms, 3 speed px/s, 4 next state); 0 (logged) when the actor has no row
+  // or the tables do not hold it.
+  jint getBehaviourValue(jint column);
+  // Index of the first row of the actor's table for the state; -1 without
+  // a table or such a row.
+  jint findBehaviourRow(jint state);
+  // Inactive or removed to active: into list 3, message 6. Nothing when
+  // already active or held inactive.
+  void activate();
+  // Active to inactive (remove false) or removed (remove true): messages 7
+  // and 8, out of list 3 and, for a spawned actor, out of the actor table.
+  void deactivate(bool remove);
+
+  // ---- animation and paint (actor_anim.cpp, actor_paint.cpp)
+  // Creates the animation player over the sprite of the type's sprite slot
+  // (the slot is marked used even when its sprite is not loaded); returns
+  // that sprite, or null when the actor gets no player.
+  class Bsprite* createAnimPlayer();
+  // One animation step: with flag 0x100 the frame offsets into
+  // m_animOffsetX and m_animOffsetY, then the player advanced by the
+  // tick's game milliseconds.
+  void updateAnimation();
+  // updateAnimation of every actor of the list, from the head.
+  static void animateList(jint list);
+  // The animation change with the per-type substitutions (loops 1 once,
+  // 0 or -1 for ever).
+  void setAnim(jint anim, jint loops);
+  // m_animOffsetX and m_animOffsetY from the current animation frame's
+  // offsets (8.8, x negated while mirrored).
+  void refreshAnimOffsets();
+  // Whether the player shows a frame that the sprite's tables hold: a
+  // player with a sprite, an animation >= 0, the animation frame and its
+  // frame inside the tables. Without one nothing is painted or measured.
+  bool hasAnimFrame() const;
+  // The animation frame index of (anim, aframe) of sprite and its frame
+  // id, when both lie inside the sprite's tables; false otherwise.
+  static bool findAnimFrame(class Bsprite* sprite, jint anim, jint aframe, jint* index, jint* frame);
+  // The paint list (4) rebuilt from the visible active actors, then
+  // painted from the head.
+  static void paintPass();
+  // Player position in the side view and in the perspective view.
+  void placeAnimPlayer();
+  void projectPerspective();
+
+  // ---- motion and geometry (actor_motion.cpp, actor_geometry.cpp)
+  // Motion (actor_motion.cpp). D(v) = (frame factor x v + 128) >> 8 with a
+  // 64-bit product; H(a) = ((ms x ms x a) >> 1) / 1000000, 32-bit wrapping.
+  // The motion step: gravity, displacement, orbit, animation motion, then
+  // the world box widened by the displacement. Nothing with flag 0x800.
+  void updateMotion();
+  // The orbit step of type 53 (nothing for other types and in state 285).
+  void updateOrbit();
+  // Unless flag 0x800: the position moved by the displacement.
+  void applyMotion();
+  // Sine of the angle: cGame::cos (64 - angle).
+  static jint sinOf(jint angle);
+  // m_speed = speed; velocity (speed x cos, speed x sin) >> 8.
+  void setVelocityByAngle(jint speed, jint angle);
+  // Acceleration (accel x cos, accel x sin) >> 8; m_speed unchanged.
+  void setAccelByAngle(jint accel, jint angle);
+  void setMotionByAngle(jint speed, jint accel, jint angle);
+  // speed >= 0: setVelocityByAngle (speed, m_angle); else only m_speed.
+  void setSpeed(jint speed);
+  static jint vectorX(jint length, jint angle);
+  static jint vectorY(jint length, jint angle);
+  // s_pair = (x, y) + (distance x (cos, sin) + 128) >> 8, 64-bit products.
+  static void pointAtDistance(jint distance, jint angle, jint x, jint y);
+  // Velocity += accel x frame ms / 1000 (32-bit product).
+  void accelerateX(jint accel);
+  void accelerateY(jint accel);
+  // D(velocity) and D(velocity) + H(accel) of the current frame.
+  static jint distanceThisFrame(jint velocity);
+  static jint accelTerm(jint accel);
+  static jint displacement(jint velocity, jint accel);
+  // Velocity limited to the components of (speed, angle) in magnitude.
+  void clampVelocity(jint speed, jint angle);
+  void setFlags(jint bits) { m_flags |= bits; }
+  void clearFlags(jint bits) { m_flags &= ~bits; }
+  // Mirror bit 0 (horizontal) or 1 (vertical) of the player on or off.
+  void setFlipX(bool on);
+  void setFlipY(bool on);
+  void toggleFlipX();
+  // The current animation frame's offset in pixels (x negated while
+  // mirrored); 0 without a player, sprite or animation, or when the sprite
+  // data's indices are out of range.
+  jint getAnimMoveX();
+  jint getAnimMoveY();
+  // Turns toward cGame::s_hero; 0.
+  jint faceHero();
+  void faceActor(cActor* other);
+
+  // Geometry (actor_geometry.cpp). Boxes are int[4] (left, top, right,
+  // bottom) in 8.8 with edges included.
+  // m_worldCollisionBox = m_collisionBox at the position (unless keep),
+  // widened by (dx, dy); all 0 for a box of zero width or height.
+  void updateWorldBox(jint dx, jint dy, bool keep);
+  // Overlap of two world boxes; false when either has zero width.
+  static bool sweptBoxesOverlap(IntArray* a, IntArray* b);
+  static bool boxOverlapsRect(IntArray* box, jint left, jint top, jint right, jint bottom);
+  static bool boxContainsPoint(jint x, jint y, IntArray* box);
+  // Collision rectangle rectIndex of the current (or the given) animation
+  // frame, mirrored as the player, plus the current frame's offset, into
+  // out in 8.8. out is left as it was when there is no such frame; the
+  // result tells whether out was written.
+  bool getCurrentFrameBox(jint rectIndex, IntArray* out);
+  bool getAnimFrameBox(jint anim, jint aframe, jint rectIndex, IntArray* out);
+  // Centres collision rectangle 1 of animation 0, frame 0 on (x, y); the
+  // actor stays where it is when that frame does not exist.
+  void placeByReferenceBox(jint x, jint y);
+  // Flag 0x400 and m_groundId >= 0.
+  bool isOnGround() const { return hasFlag(kFlagStands) && m_groundId >= 0; }
+};
+
+// Registers the actor classes' header initialisers, statics groups and
+// class initialisers (steps 3, 4 and 12) and the world's cGame statics.
+void registerWorldClasses();

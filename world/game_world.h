@@ -1,0 +1,136 @@
+// cGameWorld: the game canvas's statics and static operations that belong
+// to the world (the actor table, the hero and the other actors the game
+// keeps at hand, the camera's actor, the published behaviour tables). It is
+// a base of cGame, so cGame::s_actors and cGame::getActorById name these
+// members. Game thread only; every static is emptied by clearStatics at
+// the runtime's start and end, and the references are collector roots.
+#pragma once
+#include "runtime/types.h"
+
+class IntArray;
+class Object;
+class ObjectArray;
+class cActor;
+class cHero;
+
+struct cGameWorld {
+  // Entries of the actor table.
+  static constexpr jint kActorTableSize = 650;
+
+  // ------------------------------------------------------ actor table
+  // cActor[650]: entries 0 .. s_actorCount - 1 in ascending id order, the
+  // rest null.
+  static ObjectArray* s_actors;
+  static jint s_actorCount;
+  // Id of the last entry minus the count plus 1.
+  static jint s_actorIdBase;
+
+  // ---------------------------------------------- actors at hand
+  static cHero* s_hero;
+  // The player's actor on the real-time levels (type 14).
+  static cActor* s_altPlayer;
+  static cActor* s_type21Actor;
+  // The actor the camera follows, and the request that the next camera
+  // step jumps to its target.
+  static cActor* s_cameraActor;
+  static jboolean s_cameraSnap;
+
+  // ------------------------------------------------ options, tables
+  // Difficulty option: 1 or 2.
+  static jint s_difficulty;
+  // The behaviour tables (ObjectArray of 31 tables of short[5] rows), once
+  // published; null before.
+  static ObjectArray* s_behaviourTables;
+  // 64 bits: bit k set when slot k of the level sprite table is needed.
+  static jlong s_usedSpriteSlots;
+
+  // ------------------------------------------ actor table operations
+  // Sorts entries from index from to the end by id (exchange sort) and
+  // recomputes s_actorIdBase; nothing changes in an empty table.
+  static void sortActorsById(jint from);
+  // The actor with that id, or null (ids of 0 and below give null).
+  static cActor* getActorById(jint id);
+  // Takes the actor out of the table (entries count - 1 down to 1 are
+  // searched) and, found or not, out of all five lists.
+  static void removeActor(cActor* actor);
+  // Empties the table and the five lists; forgets the hero, the alternative
+  // player and the type 21 actor.
+  static void clearActorTable();
+  // Appends an actor at entry s_actorCount; false (logged, nothing
+  // changed) when the table is missing or full.
+  static bool appendActor(cActor* actor);
+
+  // ---- behaviour states and messages (actor_state.cpp)
+  // Camera mode: 0 follow; 1 moved by a cinematic's camera track; 2
+  // released again (follows like 0).
+  static jint s_cameraMode;
+  // The camera-zone actor in control of the camera target; null none.
+  static cActor* s_cameraZone;
+  // The two statics above to 0 and null, and the address of the reference
+  // among them for the root table.
+  static void clearStateStatics();
+  static Object** const* stateStaticRoots(jint* count);
+
+  // ---- animation and paint (actor_paint.cpp)
+  // The background (key) colour of rendered frames, and the size in pixels
+  // of the scaled frames' destination buffer.
+  static constexpr jint kFrameKeyColour = 0xFF00FF;
+  static constexpr jint kScaledFrameBufferSize = 40960;
+  // The scaled-frame caches: per animation frame of sprite slot 14's
+  // animation 0, its pixels (int[w x h]) and info record (int[3]: key
+  // colour, w, h), null for a frame that could not be rendered; and the
+  // same for slot 16's animations 0 to 2 (Object[3] of such arrays).
+  static ObjectArray* s_frameCache14Pixels;
+  static ObjectArray* s_frameCache14Info;
+  static ObjectArray* s_frameCache16Pixels;
+  static ObjectArray* s_frameCache16Info;
+  // The scaled frame's destination, int[40960] (made by the level
+  // loading on the real-time levels); its size is cGame::s_scaledFrameSize.
+  static IntArray* s_scaledFrameBuffer;
+  // The text screens' wrapped text and line table, and the scroll position
+  // the loading screen and the scrolling text object share.
+  static class String* s_wrappedText;
+  static class ShortArray* s_textLines;
+  static jint s_loadingStep;
+  // Vertical bob of tile layers 2 to 4 on levels 5 and 6, pixels.
+  static jint s_layerBobY;
+
+  // Renders an animation frame of sprite into the ASprite work buffer as
+  // ARGB pixels on the key colour; returns the info record
+  // (cGame::s_scaledFrameInfo = {key colour, w, h}), or null when there is
+  // no such frame or it is larger than the work buffer (nothing drawn).
+  static IntArray* renderFrameToRGB(class Bsprite* sprite, jint anim, jint aframe);
+  // Fills the two caches from the loaded sprites of slots 14 and 16 (a slot
+  // not loaded leaves its cache empty).
+  static void buildScaledFrameCaches();
+  // A copy of the frame scaled by scale (8.8) into s_scaledFrameBuffer,
+  // mirrored by flags (1 x, 2 y), its size into cGame::s_scaledFrameSize.
+  // Kind 19 and 20 take their frames from the caches (a frame without an
+  // entry is rendered), other kinds render the frame. false when nothing
+  // was produced: no frame, an output size of 0, or one whose pixels
+  // reach the buffer's size.
+  static jboolean paintScaledFrame(jint kind, class Bsprite* sprite, jint anim, jint aframe, jint x, jint y,
+                                   jint flags, jint scale);
+  // Image::getRGB of the w x h region at (x, y) into rgb at offset with
+  // scanlength between rows.
+  static void getImageRGB(class javax_microedition_lcdui_Image* image, IntArray* rgb, jint offset, jint scanlength,
+                          jint x, jint y, jint w, jint h);
+  // The statics above: emptied, and their references as roots.
+  static void clearPaintStatics();
+  static Object** const* paintStaticRoots(jint* count);
+
+  // ---- motion and geometry (actor_motion.cpp, actor_geometry.cpp)
+  // View tests of world boxes (8.8, edges included) against the camera's
+  // view rectangle cGame::s_viewRect; false for a missing box or view.
+  // The box overlaps the view.
+  static bool isBoxInView(IntArray* box);
+  // The box overlaps the view widened by margin (8.8) on every side.
+  static bool isBoxNearView(IntArray* box, jint margin);
+  // View top < box bottom and box top < view bottom + 480 px (x is not
+  // tested): the paint pass's test on the real-time levels.
+  static bool isBoxInViewBand(IntArray* box);
+
+  // Every static above to 0 or null.
+  static void clearWorldStatics();
+  static Object** const* worldStaticRoots(jint* count);
+};
