@@ -11,11 +11,23 @@
 // Every actor shows a 48 x 48 frame of four cached 24 x 24 image modules;
 // half of them are mirrored. Before timing, both sides paint once on cleared
 // screens and must leave the same pixels.
+//
+//   contact_pass cActor::updatePass over 150 active standing actors with
+//                gravity resting on a 60-segment collision shape floor
+//                (motion, the contact pass against every active actor, the
+//                shape's segment tests, contact resolution, the update) /
+//                the pairwise sweptBoxesOverlap tests of the same 150 world
+//                boxes and the rectangle tests of each box against every
+//                segment, in plain loops. Limit: ours / ref at most 3.
+//
+// Before timing, one pass must leave every actor standing on the floor.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "bench/bench_main.h"
@@ -24,11 +36,14 @@
 #include "device/graphics.h"
 #include "device/image.h"
 #include "game/cgame.h"
+#include "game/tables.h"
 #include "gamelib/anim_player.h"
+#include "gamelib/maths.h"
 #include "gamelib/sprite.h"
 #include "gamelib/sprite_paint.h"
 #include "tools/sprite_writer.h"
 #include "world/actor.h"
+#include "world/game_world.h"
 
 namespace {
 
@@ -160,9 +175,142 @@ void paintPassRef(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kActors);
 }
 
+// ------------------------------------------------------------ contacts
+
+constexpr int kMovers = 150, kSegments = 60;
+constexpr jint kPx = 256;
+constexpr jint kFloorY = 400, kSegmentWidth = 20;
+// Type 12 (priority 50) stands and falls; type 2 carries the shape.
+constexpr jint kMoverType = 12, kShapeType = 2;
+
+struct ContactScene {
+  cActor* floor = nullptr;
+  std::vector<cActor*> movers;
+  std::vector<jint> segmentRects;  // left, top, right, bottom per segment
+  bool standing = false;
+
+  static ShortArray* shortsOf(std::initializer_list<jint> values) {
+    ShortArray* r = ShortArray::create(jint(values.size()));
+    if (!r) abort();
+    jint i = 0;
+    for (jint v : values) (*r)[i++] = jshort(v);
+    return r;
+  }
+
+  ContactScene() {
+    scene();  // the runtime and the actor statics
+    cGameTables::initTypePriorityPairs();
+    cGameTables::initGameConstants();
+    cGameTables::initMotionConstants();
+    // The angle marks and the quarter-wave cosine table (256 = 1.0) the
+    // maths pack supplies.
+    cGameMaths::clinitDefaults();
+    cGame::s_cosTable = IntArray::create(65);
+    if (!cGame::s_cosTable) abort();
+    for (jint i = 0; i <= 64; ++i) (*cGame::s_cosTable)[i] = jint(std::lround(256.0 * std::cos(M_PI / 2 * i / 64)));
+    cGame::s_frameMs = cGame::kFixedFrameMs;
+    cGame::s_frameFactor = cGame::kFixedFrameFactor;
+    cGame::s_realTimeLevel = 0;
+    cGame::s_hero = nullptr;
+    cGame::s_actors = ObjectArray::create(0, cGame::kActorTableSize);
+    cGame::s_actorCount = 0;
+    cGame::s_actorIdBase = 1;
+    if (!cGame::s_actors) abort();
+    for (jint list : {cActor::kListAll, cActor::kListActive, cActor::kListPaint}) cActor::clearList(list);
+
+    // One flat shape of 60 segments, 20 px each, along y = 400 px.
+    cGame::s_shapeCount = 1;
+    cGame::s_shapeValues = IntArray::create(1 + 500);
+    cGame::s_shapePoints = ObjectArray::create(0, 1 + 500);
+    cGame::s_shapeAngles = ObjectArray::create(0, 1 + 500);
+    IntArray* points = IntArray::create(2 * (kSegments + 1));
+    IntArray* angles = IntArray::create(kSegments);
+    if (!cGame::s_shapeValues || !cGame::s_shapePoints || !cGame::s_shapeAngles || !points || !angles) abort();
+    for (jint k = 0; k <= kSegments; ++k) (*points)[2 * k] = k * kSegmentWidth * kPx;
+    cGame::s_shapePoints->set(0, points);
+    cGame::s_shapeAngles->set(0, angles);
+    const jint width = kSegments * kSegmentWidth;
+    floor = cActor::createFromRecord(
+        kShapeType, cActor::kListAll,
+        shortsOf({kShapeType, 1, 0, kFloorY, 0x800, cActor::kExtraFlagShape, 0, 0, -1, -1, width + 2, 2}));
+    if (!floor || !cGame::appendActor(floor)) abort();
+    floor->initByType();
+    floor->activate();
+    for (jint k = 0; k < kSegments; ++k) {
+      segmentRects.insert(segmentRects.end(),
+                          {k * kSegmentWidth * kPx, kFloorY * kPx, (k + 1) * kSegmentWidth * kPx, kFloorY * kPx});
+    }
+
+    // 150 movers spread over the floor, resting just above it.
+    for (int i = 0; i < kMovers; ++i) {
+      const jint x = 10 + (i * 7919) % (width - 20);
+      cActor* a = cActor::createFromRecord(kMoverType, cActor::kListAll, shortsOf({kMoverType, i + 2, x, kFloorY - 1}));
+      if (!a || !cGame::appendActor(a)) abort();
+      // No player: the pass's motion and contacts are measured, not the
+      // animation (the paint scene put a sprite into type 12's slot).
+      a->m_anim = nullptr;
+      a->initByType();
+      (*a->m_collisionBox)[0] = -8 * kPx;
+      (*a->m_collisionBox)[1] = -16 * kPx;
+      (*a->m_collisionBox)[2] = 8 * kPx;
+      (*a->m_collisionBox)[3] = 0;
+      a->updateWorldBox(0, 0, false);
+      a->setFlags(cActor::kFlagStands | cActor::kFlagGravity);
+      a->activate();
+      movers.push_back(a);
+    }
+    cGame::sortActorsById(0);
+
+    for (int step = 0; step < 4; ++step) cActor::updatePass(cActor::kListActive);
+    standing = true;
+    for (cActor* a : movers) standing = standing && a->isOnGround() && a->m_groundId == floor->m_id;
+  }
+
+  // The yardstick: every pair of world boxes and every box against every
+  // segment's rectangle.
+  jint pairwiseTests() const {
+    jint hits = 0;
+    for (cActor* a : movers) {
+      for (cActor* b : movers)
+        if (a != b && cActor::sweptBoxesOverlap(a->m_worldCollisionBox, b->m_worldCollisionBox)) ++hits;
+      for (size_t k = 0; k < segmentRects.size(); k += 4)
+        if (cActor::boxOverlapsRect(a->m_worldCollisionBox, segmentRects[k], segmentRects[k + 1], segmentRects[k + 2],
+                                    segmentRects[k + 3]))
+          ++hits;
+    }
+    return hits;
+  }
+};
+
+ContactScene& contactScene() {
+  static ContactScene s;
+  return s;
+}
+
+void contactPassOurs(benchmark::State& state) {
+  ContactScene& s = contactScene();
+  if (!s.standing) {
+    state.SkipWithError("the update pass does not leave the actors standing on the floor");
+    return;
+  }
+  for (auto _ : state) cActor::updatePass(cActor::kListActive);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kMovers);
+}
+
+void contactPassRef(benchmark::State& state) {
+  ContactScene& s = contactScene();
+  for (auto _ : state) {
+    jint hits = s.pairwiseTests();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kMovers);
+}
+
 }  // namespace
 
 BENCHMARK(paintPassOurs)->Name("paint_pass.ours");
 BENCHMARK(paintPassRef)->Name("paint_pass.ref");
+BENCHMARK(contactPassOurs)->Name("contact_pass.ours");
+BENCHMARK(contactPassRef)->Name("contact_pass.ref");
 
 BENCH_MAIN()

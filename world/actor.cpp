@@ -1,7 +1,7 @@
-// cActor's own slots (the interface lookup, the update's state clock, and
-// the shape, slope and box slots that the collision code fills in for
-// the types that have them), the record accessor, flags and facing,
-// boxes and the queries of the behaviours.
+// cActor's interface lookup, the record accessor, flags and facing, boxes
+// and the queries of the behaviours. The update (actor_update.cpp), the
+// shape and slope slots (actor_shapes.cpp) and the collision box
+// (actor_contacts.cpp) live with the code they belong to.
 #include <cstdlib>
 
 #include "game/cgame.h"
@@ -35,14 +35,6 @@ void* cActor::getInterface(jint classId) {
       return nullptr;
   }
 }
-
-void cActor::update() { updateStateClock(); }
-
-jboolean cActor::collideShape(cActor*, cActor*, jint) { return 0; }
-
-void cActor::followSlope() {}
-
-void cActor::updateCollisionBox() {}
 
 // ------------------------------------------------------------- record
 

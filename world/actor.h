@@ -101,14 +101,17 @@ class cActor : public Object {
   virtual void handleMessage(cActor* sender, jint message, jint a, jint b, jint c);
   // Slot 11: paints the actor.
   virtual void paint();
-  // Slot 12: contact of the mover with segment of owner's shape; true asks
-  // the collision loop for another iteration. cActor's: no contact.
+  // Slot 12: contact of the mover (this actor) with segment of owner's
+  // shape: its four box corners swept along the displacement, which is
+  // corrected to stand on, slide along, hang under or stop at the segment
+  // (actor_shapes.cpp); true asks the collision loop for another iteration.
   virtual jboolean collideShape(cActor* mover, cActor* owner, jint segment);
-  // Slot 13: keeps a walker on a descending slope. cActor's: no slope.
+  // Slot 13: on the ground, the vertical speed that keeps a walker on a
+  // descending slope (actor_shapes.cpp).
   virtual void followSlope();
   // Slot 14: stops the actor's motion.
   virtual void stopMotion();
-  // Slot 15: m_collisionBox by type. cActor's: the box unchanged.
+  // Slot 15: m_collisionBox by type, then the world box (actor_contacts.cpp).
   virtual void updateCollisionBox();
 
   // --------------------------------------------------------- fields
@@ -408,6 +411,130 @@ class cActor : public Object {
   void placeByReferenceBox(jint x, jint y);
   // Flag 0x400 and m_groundId >= 0.
   bool isOnGround() const { return hasFlag(kFlagStands) && m_groundId >= 0; }
+
+  // ---- collision shapes and slopes (actor_shapes.cpp)
+  // The shape an owner carries is named by its record value 7: -1 when the
+  // owner has no record holding value 7.
+  static jint shapeIndexOf(const cActor* owner);
+  // That shape's points (x, y pairs in 8.8 relative to the owner), its
+  // value bits, and the angle & 255 of its segment k: null, 0 and false
+  // when the index names no loaded shape or the table lacks the entry.
+  static IntArray* shapePointsOf(const cActor* owner);
+  static jint shapeValueOf(const cActor* owner);
+  static bool segmentAngleOf(const cActor* owner, jint k, jint* angle);
+  // The extent of the collision iterations: the first edge of the world
+  // collision box (left, right, top, bottom) that lies outside
+  // s_scratchBoxA is copied into it, true; false when the box lies inside
+  // or once s_contactPasses exceeds 4.
+  bool extendContactExtent();
+  // Set-up of type 5 with record value 8 = 2: m_params [0] and [1] = the
+  // owner and the near-horizontal segment at a shape point inside this
+  // actor's box (a later shape overwrites; 0x200 shapes are passed over).
+  void attachToGroundSegment();
+  // Set-up of type 5 with value 8 = 5 and of level objects: the owner and
+  // segment of a 0x20 mark into m_params [0] and [1] (its flag 0x20000
+  // cleared), of a 0x40 mark into [2] and [3] (flag 0x20000 set).
+  void attachToShapeMarks();
+  // Records standing on segment of the owner with that id (list 1), lifts
+  // the actor 80 px, probes 160 px down with slot 12 and applies the
+  // motion. Nothing when list 1 has no such owner.
+  void snapToSegment(jint ownerId, jint segment);
+  // From the end of the segment stood on in the previous frame onto the
+  // next one, of the same shape or of one whose end point lies there: true
+  // when the actor then stands; otherwise false and the actor unchanged.
+  bool walkOntoNextSegment();
+  // False in states 2 and 132, else walkOntoNextSegment.
+  bool walkOntoNextSegmentChecked();
+  // Whether touchesShapeSegment finds the segment touching box; when it
+  // does, the candidate (segment | owner id << 16 | 0x8000) is added unless
+  // the owner is m_contactId.
+  bool touchSegment(IntArray* box, cActor* owner, jint segment);
+  // m_params (id A, segment A, id B, segment B) of two shape owners: A
+  // swapped out (0x20000), B in, the pair exchanged, the hero snapped onto
+  // B's segment. Nothing unless both are in list 1.
+  void swapPair();
+
+  // ---- collision boxes and contact resolution (actor_contacts.cpp)
+  // One resolution iteration over the candidates of s_touched, forward
+  // then backward: shape segments go to slot 12, box contacts to
+  // collideBox. true asks the caller for another gather-and-resolve
+  // iteration.
+  jboolean resolveContacts();
+  // The box contact of this mover with other, whose sides are solid as
+  // kindMask says: the displacement corrected, the vertical speed stopped
+  // by a ceiling, the carry of a landing, the contact recorded. 0.
+  jint collideBox(cActor* other, jint kindMask);
+  // The carry of a mover that landed on other (types 29 and 53), and the
+  // carried flag 0x2000. 0.
+  jint carryBy(cActor* other);
+  // A new actor placed on the box or shape up to 160 px below it; it stays
+  // where it is over empty space.
+  void settleOnGround();
+  // Set once the hero took a type 53 platform's horizontal motion in this
+  // tick; the update pass clears it at the start of each tick.
+  static jboolean s_carryXDone;
+
+  // ---- update pass, contacts and spawning (actor_update.cpp,
+  // actor_spawn.cpp)
+  // Touched-list entries: kind or segment | id << 16 | marker.
+  static constexpr jint kTouchedActor = 0x2000;
+  static constexpr jint kTouchedSegment = 0x8000;
+  // A shape segment's index in a touched entry (the markers start above).
+  static constexpr jint kSegmentMask = 0x1FFF;
+  // The touched list keeps at most this many entries.
+  static constexpr jint kTouchedMax = 19;
+  // Results of respondToShapeContact: a solid contact, no contact (pass
+  // through), handled (the caller does not record it), follow the surface.
+  static constexpr jint kResponseSolid = 1;
+  static constexpr jint kResponsePass = 4;
+  static constexpr jint kResponseHandled = 5;
+  static constexpr jint kResponseFollow = 6;
+  // The update pass over a list (the world step passes list 3): motion,
+  // contacts and each actor's update, gated by priority (below 200
+  // contacts, below 10000 motion, up to 10000 the update).
+  static void updatePass(jint list);
+  // The contact record moved to its previous-frame twins and cleared.
+  void rollContactRecord();
+  // The actor-against-actor contact pass of this actor (the mover).
+  void contactPass();
+  // The contact kind of other for this actor; 0 none.
+  jint getContactKind(cActor* other);
+  // The contact test run again for the actor touched in the previous
+  // frame (segment -1: the whole shape); 1 when it touches.
+  jint touchByKind(cActor* other, jint kind, jint segment);
+  // Shape tests of a world box against owner's shape (the touching
+  // segments are added to the touched list unless owner is this actor's
+  // contact); false for an owner without a loaded shape.
+  bool touchesShape(IntArray* box, cActor* owner);
+  bool touchesShapeSegment(IntArray* box, cActor* owner, jint segment);
+  // other as a contact candidate of the given kind when the swept world
+  // boxes overlap: a shape owner adds its touching segments, any other
+  // actor its box.
+  void addContactCandidate(cActor* other, jint kind);
+  // The contact record.
+  void recordContact(jint id, jint bits, jint high);
+  void addContactBits(jint bits);
+  void setContactHigh(jint value);
+  static void addTouched(jint value);
+  // The response of the hero, the submarine and type 64 to a contact
+  // (kind 1 box, 5 shape); kResponse* above.
+  jint respondToShapeContact(cActor* owner, jint kind, jint bits, jint a, jint b, jboolean flag);
+  jint respondAsHero(cActor* owner, jint bits, jint a, jint b);
+  // The shape whose start (atStart) or end point lies at (x, y), other than
+  // excludeId's, into s_shapeEndActor and s_shapeEndSegment.
+  static bool findShapeEnd(jint excludeId, jint x, jint y, bool atStart);
+  // Behaviour queries: the camera zone's walls (true when x was moved), the
+  // camera's actor inside this actor's box, y on the line of m_params.
+  bool keepInsideArena();
+  bool containsCameraTarget();
+  void followLineY();
+  // Run-time actors; null (logged) when the actor table is full or the
+  // heap cannot hold the actor.
+  static cActor* spawn(jint type, jint spriteSlot, jint x, jint y);
+  static cActor* spawnEffect(jint x, jint y, jint anim);
+  static cActor* spawnType24(jint x, jint y, jint value7, jint value8, jint value9, jint value10, jint value11);
+  // A type 20 actor's effect on removal (into s_tempActor).
+  void spawnPickupEffect();
 };
 
 // Registers the actor classes' header initialisers, statics groups and

@@ -30,14 +30,6 @@ constexpr jint kFlyerCentre = 128000;
 constexpr jint kSwitchLeftConstant = 156;
 constexpr jint kSwitchRightConstant = 157;
 
-// The sprite loaded into a slot of the level sprite table, or null.
-Bsprite* levelSprite(jint slot) {
-  ObjectArray* sprites = cGame::s_levelSprites;
-  if (isNullRef(sprites) || !sprites->m_data || slot < 0 || slot >= sprites->m_length) return nullptr;
-  Object* o = sprites->get(slot);
-  if (isNullRef(o) || o->classId() != kClass_Bsprite) return nullptr;
-  return static_cast<Bsprite*>(o);
-}
 
 template <class A>
 bool holds(const A* a, jint i) {
@@ -97,7 +89,7 @@ Bsprite* cActor::createAnimPlayer() {
   const jint slot = cGame::getTypeSprite(m_type, 0);
   if (slot < 0) return nullptr;
   if (slot < 64) cGame::s_usedSpriteSlots |= jlong(uint64_t(1) << slot);
-  Bsprite* sprite = levelSprite(slot);
+  Bsprite* sprite = cGame::levelSprite(slot);
   if (!sprite) return nullptr;
   VXLibPlayer* player = VXLibPlayer::VXLibPlayer_sprite(sprite, wrapAdd(m_x, 128) >> 8, wrapAdd(m_y, 128) >> 8);
   if (!player) {

@@ -171,12 +171,15 @@ void cActor::initByType() {
       break;
     }
     case 5:
-      // The attachment to the shape marks (value 8 = 5) or to the ground
-      // segment (value 8 = 2) belongs to the shape contact code.
-      if (v(8) == 5)
+      // Attached to the shape marks (value 8 = 5) or to the ground segment
+      // (value 8 = 2) under its box.
+      if (v(8) == 5) {
         params(5);
-      else if (v(8) == 2)
+        attachToShapeMarks();
+      } else if (v(8) == 2) {
         params(2);
+        attachToGroundSegment();
+      }
       break;
     case 6:
       params(7);
@@ -329,6 +332,7 @@ void cActor::clinit() {
   s_touchCount = 0;
   s_contactPasses = 0;
   s_tempActor = nullptr;
+  s_carryXDone = 0;
 }
 
 void cActor::clearStatics() {
@@ -353,6 +357,7 @@ void cActor::clearStatics() {
   s_touchCount = 0;
   s_contactPasses = 0;
   s_tempActor = nullptr;
+  s_carryXDone = 0;
 }
 
 Object** const* cActor::staticRoots(jint* count) {

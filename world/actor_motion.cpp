@@ -108,10 +108,8 @@ void cActor::updateMotion() {
     VXLibPlayer* p = m_anim;
     if (m_type == kTypeHeavyFaller && !isNullRef(p) && p->m_anim == kHeavyFallAnim) g = wrapMul(2, g) / 3;
     if (m_type == kTypeEffect && !isNullRef(p) && p->m_anim == kSlowFallAnim) {
-      ObjectArray* sprites = cGame::s_levelSprites;
-      if (!isNullRef(sprites) && kSlowFallSprite < sprites->m_length && !isNullRef(p->m_sprite) &&
-          sprites->get(kSlowFallSprite) == p->m_sprite)
-        g >>= 1;
+      Bsprite* slowFall = cGame::levelSprite(kSlowFallSprite);
+      if (slowFall && p->m_sprite == slowFall) g >>= 1;
     }
     m_accelY = g;
   }

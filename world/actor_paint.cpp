@@ -84,10 +84,6 @@ Object* elementOf(ObjectArray* a, jint i, jint classId) {
   return !isNullRef(o) && o->classId() == classId ? o : nullptr;
 }
 
-Bsprite* levelSprite(jint slot) {
-  return static_cast<Bsprite*>(elementOf(cGame::s_levelSprites, slot, kClass_Bsprite));
-}
-
 // Element 1 of the view rectangle (8.8); a missing rectangle is a failed
 // null check and reads as 0.
 jint viewTop() {
@@ -382,9 +378,9 @@ void cacheAnimation(Bsprite* sprite, jint anim, ObjectArray** pixelsOut, ObjectA
 void cGameWorld::buildScaledFrameCaches() {
   s_frameCache14Pixels = s_frameCache14Info = nullptr;
   s_frameCache16Pixels = s_frameCache16Info = nullptr;
-  if (Bsprite* small = levelSprite(kSlotFarSmall))
+  if (Bsprite* small = cGame::levelSprite(kSlotFarSmall))
     cacheAnimation(small, 0, &s_frameCache14Pixels, &s_frameCache14Info);
-  if (Bsprite* large = levelSprite(kSlotFarLarge)) {
+  if (Bsprite* large = cGame::levelSprite(kSlotFarLarge)) {
     ObjectArray* pixels = ObjectArray::create(0, kFarLargeAnims);
     if (!pixels) return;
     s_frameCache16Pixels = pixels;

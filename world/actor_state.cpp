@@ -52,6 +52,7 @@ constexpr jint kTypeStation = 40;
 constexpr jint kTypeLaunched = 58;
 constexpr jint kTypeLaunchPad = 59;
 constexpr jint kTypeNeverDeactivated = 51;
+constexpr jint kTypePickup = 20;  // leaves an effect when removed
 
 // Messages.
 constexpr jint kMsgHit = 0;
@@ -303,7 +304,7 @@ void cActor::onStateEvent(cActor*, jint event, jint, jint, jint state) {
       clearFlags(kFlagContactKind);
       break;
     case kStateRemoved:
-      // Type 20's pick-up effect on removal comes with run-time spawning.
+      if (m_type == kTypePickup) spawnPickupEffect();
       break;
     default:
       break;

@@ -1,6 +1,9 @@
 // The world's cGame statics: definitions, emptying and roots.
 #include "world/game_world.h"
 
+#include "game/cgame.h"
+#include "gamelib/sprite.h"
+#include "runtime/array.h"
 #include "runtime/object.h"
 
 ObjectArray* cGameWorld::s_actors = nullptr;
@@ -37,4 +40,12 @@ Object** const* cGameWorld::worldStaticRoots(jint* count) {
   };
   *count = jint(sizeof kRoots / sizeof kRoots[0]);
   return kRoots;
+}
+
+Bsprite* cGameWorld::levelSprite(jint slot) {
+  ObjectArray* sprites = cGame::s_levelSprites;
+  if (isNullRef(sprites) || !sprites->m_data || slot < 0 || slot >= sprites->m_length) return nullptr;
+  Object* o = sprites->get(slot);
+  if (isNullRef(o) || o->classId() != kClass_Bsprite) return nullptr;
+  return static_cast<Bsprite*>(o);
 }

@@ -34,6 +34,9 @@ struct cGameWorld {
   // step jumps to its target.
   static cActor* s_cameraActor;
   static jboolean s_cameraSnap;
+  // The sprite in a slot of the level sprite table (cGame::s_levelSprites);
+  // null when the slot is outside the table or holds no sprite.
+  static class Bsprite* levelSprite(jint slot);
 
   // ------------------------------------------------ options, tables
   // Difficulty option: 1 or 2.
@@ -130,7 +133,42 @@ struct cGameWorld {
   // tested): the paint pass's test on the real-time levels.
   static bool isBoxInViewBand(IntArray* box);
 
+  // ---- collision shapes (actor_shapes.cpp)
+  // The level's shapes, in tables of N + 500 entries whose first N =
+  // s_shapeCount are used: each shape's value bits, its points (int[]: x,
+  // y pairs in 8.8 relative to point 0) and its segment angles (int[]).
+  static jint s_shapeCount;
+  static IntArray* s_shapeValues;
+  static ObjectArray* s_shapePoints;
+  static ObjectArray* s_shapeAngles;
+  // The point found by the last intersectSegments that returned 1.
+  static jint s_intersectX;
+  static jint s_intersectY;
+  // 1 and the point when segment (x1, y1)-(x2, y2) meets segment (x3,
+  // y3)-(x4, y4), edges included; 0 when they do not meet; -1 when they
+  // are collinear. Products and quotients in 64 bits.
+  static jint intersectSegments(jint x1, jint y1, jint x2, jint y2, jint x3, jint y3, jint x4, jint y4);
+  // Shape index's points, angles and value: null, null and 0 when index
+  // is not one of the loaded shapes or its table entry is missing.
+  static IntArray* shapePoints(jint index);
+  static IntArray* shapeAngles(jint index);
+  static jint shapeValue(jint index);
+  // The statics of this section: emptied, and their references as roots.
+  static void clearShapeStatics();
+  static Object** const* shapeStaticRoots(jint* count);
+
   // Every static above to 0 or null.
   static void clearWorldStatics();
   static Object** const* worldStaticRoots(jint* count);
+
+  // ---- update pass (actor_update.cpp)
+  // The trigger pulse of a destroyed weak point, and its frames so far.
+  static jboolean s_triggerPulse;
+  static jint s_triggerPulseFrames;
+  // Tests of cGame::s_level.
+  static bool isLevel8();
+  static bool isLevel8Or9();
+  static bool isLevel5Or6();
+  // The two statics above to 0.
+  static void clearUpdateStatics();
 };

@@ -19,6 +19,8 @@ void registerWorldClasses() {
   registerStaticFieldGroup({"cGameWorld", cGameWorld::worldStaticRoots, cGameWorld::clearWorldStatics});
   registerStaticFieldGroup({"cGameWorld state", cGameWorld::stateStaticRoots, cGameWorld::clearStateStatics});
   registerStaticFieldGroup({"cGameWorld paint", cGameWorld::paintStaticRoots, cGameWorld::clearPaintStatics});
+  registerStaticFieldGroup({"cGameWorld update", nullptr, cGameWorld::clearUpdateStatics});
+  registerStaticFieldGroup({"cGameWorld shapes", cGameWorld::shapeStaticRoots, cGameWorld::clearShapeStatics});
   setClassInitializer(InitStep::kActor, cActor::clinit);
   setClassInitializer(InitStep::kHeroStatics, cHero::clinit);
   setClassInitializer(InitStep::kEnemyStatics, cEnemy::clinit);

@@ -669,6 +669,7 @@ TEST_F(ActorModelTest, OwnSlotsRunTheStateClockAndLeaveShapesSlopesAndBoxesAlone
   a->m_velY = 7;
   a->initByType();  // runs slot 15
   EXPECT_EQ(ints(a->m_collisionBox), (std::vector<jint>{-512, 0, 0, 256}));
+  a->setFlags(cActor::kFlagActive);  // slot 6 runs for active actors only
   a->update();
   EXPECT_EQ(a->m_stateTime, 50);
   a->update();
