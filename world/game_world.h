@@ -171,4 +171,61 @@ struct cGameWorld {
   static bool isLevel5Or6();
   // The two statics above to 0.
   static void clearUpdateStatics();
+
+  // ---- camera (camera.cpp)
+  // Where the camera wants its top-left corner (world pixels), its speed
+  // and per-step speed limits (pixels per step), and its bounds: 0 to
+  // world width - 640 and 0 to world height - 480.
+  static jint s_cameraTargetX;
+  static jint s_cameraTargetY;
+  static jint s_cameraSpeedX;
+  static jint s_cameraSpeedY;
+  static jint s_cameraMaxSpeedX;
+  static jint s_cameraMaxSpeedY;
+  static jint s_cameraMinX;
+  static jint s_cameraMaxX;
+  static jint s_cameraMinY;
+  static jint s_cameraMaxY;
+  // The level's size in world pixels (the background parallax reads the
+  // width, the bob of levels 5 and 6 the height).
+  static jint s_worldWidth;
+  static jint s_worldHeight;
+  // Shake offsets (pixels), the alternating sign (0 no shake) and the ms
+  // before a new shake may start.
+  static jint s_shakeX;
+  static jint s_shakeY;
+  static jint s_shakeSign;
+  static jint s_shakeTimer;
+  // One camera step: follow (or snap to) the target, shake, clamp, the
+  // view rectangle, the bob of levels 5 and 6 and the tile layers' scroll.
+  static void updateCamera();
+  // The target and the speed limits from the followed actor; with no
+  // followed actor the target stays.
+  static void updateCameraTarget();
+  // Starts a shake unless one runs or the last one's duration has not run
+  // out.
+  static void startCameraShake(jint amplitude, jint durationMs);
+  // The statics of this section to 0.
+  static void clearCameraStatics();
+
+  // ---- level loading (level_load.cpp)
+  // The level's actor records as read from its pack (entry 0): records of
+  // a signed count byte n (1 to 127) and n 16-bit little-endian values.
+  static class ByteArray* s_levelActorData;
+  // Rebuilds the actor table and the five lists from s_levelActorData and
+  // restarts s_usedSpriteSlots. Reading stops (logged, earlier records
+  // kept) at a count byte below 1, a cut record or a full table.
+  static void loadLevelActors();
+  // Reads the level's entry of the shape pack (pool text 152) and stores
+  // its shapes with their type-2 actors (appended, no re-sort). An entry
+  // that cannot be read leaves no shapes, the tables empty (logged).
+  static void loadCollisionShapes();
+  // The shapes of one shape entry (null: unreadable). Negative N or V
+  // give no shapes; reading stops (logged, earlier shapes kept) at a cut
+  // record, M < 1, more than 8191 segments, a box that does not fit the
+  // 16-bit record or a full table. Returns the shapes stored.
+  static jint loadShapesFromEntry(class ByteArray* entry);
+  // The statics of this section: emptied, and their references as roots.
+  static void clearLevelLoadStatics();
+  static Object** const* levelLoadStaticRoots(jint* count);
 };

@@ -20,7 +20,10 @@ void registerWorldClasses() {
   registerStaticFieldGroup({"cGameWorld state", cGameWorld::stateStaticRoots, cGameWorld::clearStateStatics});
   registerStaticFieldGroup({"cGameWorld paint", cGameWorld::paintStaticRoots, cGameWorld::clearPaintStatics});
   registerStaticFieldGroup({"cGameWorld update", nullptr, cGameWorld::clearUpdateStatics});
+  registerStaticFieldGroup({"cGameWorld camera", nullptr, cGameWorld::clearCameraStatics});
   registerStaticFieldGroup({"cGameWorld shapes", cGameWorld::shapeStaticRoots, cGameWorld::clearShapeStatics});
+  registerStaticFieldGroup(
+      {"cGameWorld level load", cGameWorld::levelLoadStaticRoots, cGameWorld::clearLevelLoadStatics});
   setClassInitializer(InitStep::kActor, cActor::clinit);
   setClassInitializer(InitStep::kHeroStatics, cHero::clinit);
   setClassInitializer(InitStep::kEnemyStatics, cEnemy::clinit);

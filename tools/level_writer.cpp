@@ -1,0 +1,224 @@
+#include "tools/level_writer.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::invalid_argument(what);
+}
+
+bool fitsInt16(int64_t v) { return v >= -32768 && v <= 32767; }
+bool fitsInt8(int64_t v) { return v >= -128 && v <= 127; }
+
+void put8(std::vector<uint8_t>& out, int32_t v) { out.push_back(uint8_t(v)); }
+
+void put16(std::vector<uint8_t>& out, int32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+
+void putInt16(std::vector<uint8_t>& out, int64_t v, const std::string& what) {
+  check(fitsInt16(v), what + " outside -32768..32767");
+  put16(out, int32_t(v));
+}
+
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+// ---- level actor records
+
+std::vector<int32_t> LevelActorSource::values() const {
+  std::vector<int32_t> v = {type, id, x, y, flags, extraFlags};
+  v.insert(v.end(), more.begin(), more.end());
+  return v;
+}
+
+std::vector<uint8_t> writeLevelActorRecord(const std::vector<int32_t>& values) {
+  check(!values.empty() && values.size() <= 127, "actor record: value count outside 1..127");
+  std::vector<uint8_t> out;
+  out.reserve(1 + 2 * values.size());
+  put8(out, int32_t(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i == 2 || i == 3) {
+      check(values[i] >= 0 && values[i] <= 65535, "actor record: x or y outside 0..65535");
+      put16(out, values[i]);
+    } else {
+      putInt16(out, values[i], "actor record: value " + std::to_string(i));
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> writeLevelActorRecords(const std::vector<std::vector<int32_t>>& records) {
+  std::vector<uint8_t> out;
+  for (const auto& r : records) append(out, writeLevelActorRecord(r));
+  return out;
+}
+
+std::vector<uint8_t> writeLevelActors(const std::vector<LevelActorSource>& actors) {
+  std::vector<uint8_t> out;
+  for (const auto& a : actors) append(out, writeLevelActorRecord(a.values()));
+  return out;
+}
+
+// ---- collision shapes
+
+std::vector<uint8_t> writeShapeEntry(const ShapeEntrySource& entry) {
+  check(entry.shapes.size() <= 32767, "shape entry: more than 32767 shapes");
+  check(entry.valuesPerShape >= 0 && entry.valuesPerShape <= 32767, "shape entry: values per shape outside 0..32767");
+  std::vector<uint8_t> out;
+  put16(out, int32_t(entry.shapes.size()));
+  put16(out, entry.valuesPerShape);
+  for (size_t i = 0; i < entry.shapes.size(); ++i) {
+    const ShapeSource& s = entry.shapes[i];
+    const std::string name = "shape " + std::to_string(i);
+    check(s.values.size() == size_t(entry.valuesPerShape), name + ": value count is not the entry's");
+    for (int32_t v : s.values) putInt16(out, v, name + ": value");
+    check(!s.points.empty(), name + ": no point");
+    check(s.points.size() - 1 <= size_t(kMaxShapeSegments), name + ": more than 8191 segments");
+    put16(out, int32_t(s.points.size()));
+    const int64_t x0 = s.points[0].first, y0 = s.points[0].second;
+    check(x0 >= 0 && y0 >= 0, name + ": origin with a negative coordinate");
+    int64_t minX = x0, maxX = x0, minY = y0, maxY = y0;
+    for (const auto& [x, y] : s.points) {
+      putInt16(out, x, name + ": x");
+      putInt16(out, y, name + ": y");
+      minX = std::min<int64_t>(minX, x);
+      maxX = std::max<int64_t>(maxX, x);
+      minY = std::min<int64_t>(minY, y);
+      maxY = std::max<int64_t>(maxY, y);
+    }
+    // The shape actor's record holds the box widened by one pixel on each
+    // side, relative to the origin, as 16-bit values.
+    check(fitsInt16(minX - x0 - 1) && fitsInt16(minY - y0 - 1), name + ": box offset does not fit 16 bits");
+    check(fitsInt16(maxX - minX + 2) && fitsInt16(maxY - minY + 2), name + ": box size does not fit 16 bits");
+  }
+  return out;
+}
+
+// ---- cinematics
+
+int cinematicOperandSize(int opcode) {
+  switch (opcode) {
+    case 11: case 12: case 21: case 23: case 24: case 31: case 34: case 38: case 41: case 43: case 44:
+      return 4;
+    case 22: case 42:
+      return 1;
+    case 32: case 37:
+      return 2;
+    case 35: case 39:
+      return 6;
+    case 36:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+CinematicCommand CinematicCommand::move(int32_t opcode, int32_t x, int32_t y) {
+  check(opcode == 11 || opcode == 12 || opcode == 21 || opcode == 31 || opcode == 41,
+        "cinematic: not a move opcode");
+  CinematicCommand c{opcode, {}};
+  putInt16(c.operands, x, "cinematic move: x");
+  putInt16(c.operands, y, "cinematic move: y");
+  return c;
+}
+
+CinematicCommand CinematicCommand::animation(int32_t opcode, int32_t anim) {
+  check(opcode == 22 || opcode == 42, "cinematic: not an animation opcode");
+  check(anim >= 0 && anim <= 255, "cinematic animation: outside 0..255");
+  return {opcode, {uint8_t(anim)}};
+}
+
+CinematicCommand CinematicCommand::flags(int32_t opcode, uint32_t mask) {
+  check(opcode == 23 || opcode == 43 || opcode == 24 || opcode == 44, "cinematic: not a flag opcode");
+  return {opcode, {uint8_t(mask), uint8_t(mask >> 8), uint8_t(mask >> 16), uint8_t(mask >> 24)}};
+}
+
+CinematicCommand CinematicCommand::activation(int32_t id, int32_t mode) {
+  CinematicCommand c{34, {}};
+  putInt16(c.operands, id, "cinematic activation: id");
+  putInt16(c.operands, mode, "cinematic activation: mode");
+  return c;
+}
+
+CinematicCommand CinematicCommand::sound(int32_t sound) {
+  CinematicCommand c{37, {}};
+  putInt16(c.operands, sound, "cinematic sound");
+  return c;
+}
+
+CinematicCommand CinematicCommand::raw(int32_t opcode, std::vector<uint8_t> operands) {
+  return {opcode, std::move(operands)};
+}
+
+std::vector<uint8_t> writeCinematics(const std::vector<CinematicSource>& cinematics) {
+  check(cinematics.size() <= 127, "cinematics: more than 127");
+  std::vector<uint8_t> out;
+  put8(out, int32_t(cinematics.size()));
+  for (const CinematicSource& cin : cinematics) {
+    const std::string name = "cinematic " + std::to_string(cin.id);
+    putInt16(out, cin.id, "cinematic id");
+    check(cin.tracks.size() <= 127, name + ": more than 127 tracks");
+    put8(out, int32_t(cin.tracks.size()));
+    put16(out, 0);
+    for (const CinematicTrack& t : cin.tracks) {
+      check(fitsInt8(t.kind), name + ": track kind outside -128..127");
+      put8(out, t.kind);
+      put8(out, 0);
+      if (t.kind == 2) putInt16(out, t.target, name + ": actor id");
+      if (t.kind == 3) {
+        check(t.target >= 0 && t.target <= 40, name + ": sprite slot outside 0..40");
+        put16(out, t.target);
+      }
+      check(t.steps.size() <= 32767, name + ": more than 32767 steps");
+      put16(out, int32_t(t.steps.size()));
+      for (size_t k = 0; k < t.steps.size(); ++k) {
+        const CinematicStep& s = t.steps[k];
+        check(k == 0 || s.frame > t.steps[k - 1].frame, name + ": steps not in ascending frame order");
+        putInt16(out, s.frame, name + ": frame");
+        check(s.commands.size() <= 127, name + ": more than 127 commands in a step");
+        put8(out, int32_t(s.commands.size()));
+        for (const CinematicCommand& c : s.commands) {
+          check(fitsInt8(c.opcode), name + ": opcode outside -128..127");
+          check(c.operands.size() == size_t(cinematicOperandSize(c.opcode)),
+                name + ": operand bytes do not match opcode " + std::to_string(c.opcode));
+          put8(out, c.opcode);
+          append(out, c.operands);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// ---- level pack
+
+std::vector<PackEntrySource> levelPackEntries(const std::vector<uint8_t>& actorRecords,
+                                              const std::vector<uint8_t>& cinematics,
+                                              const std::vector<LevelLayerSource>& layers, bool compressed) {
+  auto entry = [compressed](std::vector<uint8_t> data) {
+    return compressed ? PackEntrySource::compressed(std::move(data)) : PackEntrySource::plain(std::move(data));
+  };
+  std::vector<PackEntrySource> out;
+  out.push_back(entry(actorRecords));
+  out.push_back(entry(cinematics));
+  int last = -1;
+  for (const LevelLayerSource& l : layers) {
+    check(l.layer == 0 || l.layer == 2 || l.layer == 3 || l.layer == 4, "level pack: layer not 0, 2, 3 or 4");
+    check(l.layer > last, "level pack: layers not in ascending order");
+    last = l.layer;
+    out.push_back(entry(writeTileMapCells(l.map)));
+    out.push_back(entry(writeTileMapHeader(l.map)));
+    // The flags entry always holds one byte per cell.
+    TileMapSource map = l.map;
+    if (map.flags.empty()) map.flags.assign(map.cells.size(), 0);
+    out.push_back(entry(writeTileMapFlags(map)));
+  }
+  return out;
+}
