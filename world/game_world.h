@@ -228,4 +228,34 @@ struct cGameWorld {
   // The statics of this section: emptied, and their references as roots.
   static void clearLevelLoadStatics();
   static Object** const* levelLoadStaticRoots(jint* count);
+
+  // ---- cinematics data (cinematics.cpp)
+  // Per cinematic, all of one length (the cinematics loaded): the id
+  // (short[]), the tracks (Object[] of byte[][]: each track's record from
+  // its kind byte to the end of its last step, then a 2-byte little-endian
+  // cursor), the frame counter (short[]: -1 never started, -2 stopped, 0
+  // or more the frame that runs next) and the flags (byte[]: bit 0
+  // running, bit 2 stopped at least once).
+  static class ShortArray* s_cinematicIds;
+  static ObjectArray* s_cinematicTracks;
+  static class ShortArray* s_cinematicFrames;
+  static class ByteArray* s_cinematicFlags;
+  // Running cinematics after the last run.
+  static jint s_blockingCinematics;
+  // Parses a level's cinematics entry. A negative count is none; data cut
+  // short keeps the cinematics read whole before it (one log line); kind-3
+  // sprite slots 0..40 are added to s_usedSpriteSlots, others refused
+  // (logged, the track kept). Frame counters -1, flags 0.
+  static void loadCinematics(class ByteArray* data);
+  static void loadCinematics(const uint8_t* data, jint length);
+  // The number of cinematics loaded.
+  static jint cinematicCount();
+  // New frame counters (all -1) and flags (all 0).
+  static void resetCinematicStates();
+  // Index of the cinematic with that id in load order, -1 when none.
+  static jint findCinematicIndex(jint id);
+  // Stops a started cinematic: releases its camera and actors.
+  static void stopCinematic(jint index);
+  static void clearCinematicStatics();
+  static Object** const* cinematicStaticRoots(jint* count);
 };

@@ -24,6 +24,8 @@ void registerWorldClasses() {
   registerStaticFieldGroup({"cGameWorld shapes", cGameWorld::shapeStaticRoots, cGameWorld::clearShapeStatics});
   registerStaticFieldGroup(
       {"cGameWorld level load", cGameWorld::levelLoadStaticRoots, cGameWorld::clearLevelLoadStatics});
+  registerStaticFieldGroup(
+      {"cGameWorld cinematics", cGameWorld::cinematicStaticRoots, cGameWorld::clearCinematicStatics});
   setClassInitializer(InitStep::kActor, cActor::clinit);
   setClassInitializer(InitStep::kHeroStatics, cHero::clinit);
   setClassInitializer(InitStep::kEnemyStatics, cEnemy::clinit);
