@@ -36,10 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::vector<std::string> strings(279, "#");
   strings[1] = "";
   strings[45] = "UTF-8";
-  std::vector<uint8_t> archive = writeArchive({{"constants.bin", writeConstantPool(strings)}});
-  std::ofstream out(folder + "/data.bar", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-  out.close();
+  fuzz::writePoolArchive(folder, strings);
   g_app = fuzz::startRuntime();
   return g_app ? 0 : 1;
 }

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/application.h"
 #include "platform/paths.h"
 #include "platform/tempdir.h"
 #include "runtime/array.h"
+#include "tools/archive_writer.h"
+#include "tools/pool_writer.h"
 
 namespace fuzz {
 
@@ -59,6 +63,13 @@ inline void handBackPoolStrings(ObjectArray* pool) {
   if (pool && pool->m_data)
     for (jint i = 0; i < pool->m_length; ++i)
       if (Object* s = pool->get(i)) s->m_collectable = 1;
+}
+
+// Writes folder/data.bar holding only a constant pool of these strings.
+inline void writePoolArchive(const std::string& folder, const std::vector<std::string>& strings) {
+  std::vector<uint8_t> archive = writeArchive({{"constants.bin", writeConstantPool(strings)}});
+  std::ofstream out(folder + "/data.bar", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
 }
 
 }  // namespace fuzz

@@ -42,10 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   strings[194] = ".";
   strings[195] = " ";
   strings[213] = "00";
-  std::vector<uint8_t> archive = writeArchive({{"constants.bin", writeConstantPool(strings)}});
-  std::ofstream out(folder + "/data.bar", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-  out.close();
+  fuzz::writePoolArchive(folder, strings);
   g_app = fuzz::startRuntime();
   return g_app ? 0 : 1;
 }

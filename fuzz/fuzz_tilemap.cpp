@@ -49,10 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::vector<std::string> strings(279, "#");
   strings[1] = "";
   strings[45] = "UTF-8";
-  std::vector<uint8_t> archive = writeArchive({{"constants.bin", writeConstantPool(strings)}});
-  std::ofstream out(folder + "/data.bar", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
-  out.close();
+  fuzz::writePoolArchive(folder, strings);
   SpriteSource tiles;
   for (uint32_t i = 0; i < 8; ++i) tiles.modules.push_back(SpriteModule::rect(0xFF000000u | i * 0x1F1F1F, 40, 40, true));
   g_tiles = writeSprite(tiles);

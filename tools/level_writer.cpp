@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "world/game_world.h"
+
 namespace {
 
 void check(bool ok, const std::string& what) {
@@ -103,22 +105,7 @@ std::vector<uint8_t> writeShapeEntry(const ShapeEntrySource& entry) {
 
 // ---- cinematics
 
-int cinematicOperandSize(int opcode) {
-  switch (opcode) {
-    case 11: case 12: case 21: case 23: case 24: case 31: case 34: case 38: case 41: case 43: case 44:
-      return 4;
-    case 22: case 42:
-      return 1;
-    case 32: case 37:
-      return 2;
-    case 35: case 39:
-      return 6;
-    case 36:
-      return 8;
-    default:
-      return 0;
-  }
-}
+int cinematicOperandSize(int opcode) { return cGameWorld::cinematicOperandSize(opcode); }
 
 CinematicCommand CinematicCommand::move(int32_t opcode, int32_t x, int32_t y) {
   check(opcode == 11 || opcode == 12 || opcode == 21 || opcode == 31 || opcode == 41,

@@ -28,22 +28,6 @@ constexpr jint kMaxSpriteSlot = 40;
 // Message to the actor a kind-2 track releases.
 constexpr jint kMessageReleased = 25;
 
-jint operandSize(jint opcode) {
-  switch (opcode) {
-    case 11: case 12: case 21: case 23: case 24: case 31: case 34: case 38: case 41: case 43: case 44:
-      return 4;
-    case 22: case 42:
-      return 1;
-    case 32: case 37:
-      return 2;
-    case 35: case 39:
-      return 6;
-    case 36:
-      return 8;
-    default:
-      return 0;
-  }
-}
 
 // A little-endian reader over a byte range; every read checks that its
 // bytes are present and reports false otherwise.
@@ -92,7 +76,7 @@ bool parseCinematic(Reader& in, Parsed* out, jlong* slots) {
       if (!in.int16(&frame) || !in.int8(&commands)) return false;
       for (jint c = 0; c < commands; ++c) {
         jint opcode = 0;
-        if (!in.int8(&opcode) || !in.skip(operandSize(opcode))) return false;
+        if (!in.int8(&opcode) || !in.skip(cGameWorld::cinematicOperandSize(opcode))) return false;
       }
     }
     if (kind == 3) {
@@ -261,5 +245,22 @@ void cGameWorld::stopCinematic(jint index) {
       }
       actor->deactivate(true);
     }
+  }
+}
+
+jint cGameWorld::cinematicOperandSize(jint opcode) {
+  switch (opcode) {
+    case 11: case 12: case 21: case 23: case 24: case 31: case 34: case 38: case 41: case 43: case 44:
+      return 4;
+    case 22: case 42:
+      return 1;
+    case 32: case 37:
+      return 2;
+    case 35: case 39:
+      return 6;
+    case 36:
+      return 8;
+    default:
+      return 0;
   }
 }

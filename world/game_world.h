@@ -230,6 +230,9 @@ struct cGameWorld {
   static Object** const* levelLoadStaticRoots(jint* count);
 
   // ---- cinematics data (cinematics.cpp)
+  // Operand bytes that follow a command's opcode in a cinematic step; 0
+  // for an opcode without operands.
+  static jint cinematicOperandSize(jint opcode);
   // Per cinematic, all of one length (the cinematics loaded): the id
   // (short[]), the tracks (Object[] of byte[][]: each track's record from
   // its kind byte to the end of its last step, then a 2-byte little-endian
