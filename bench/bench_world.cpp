@@ -21,6 +21,26 @@
 //                segment, in plain loops. Limit: ours / ref at most 3.
 //
 // Before timing, one pass must leave every actor standing on the floor.
+//
+//   scene_paint  cGame::paintLevel on demo level 0 as its first world step
+//                leaves it (from the built data.bar: the buffered
+//                background image, tile layers 2 and 3 of 48 x 15 cells,
+//                the actors' paint pass) / the same frame put together
+//                directly: the background image drawn, layers 2 and 3 by
+//                VXLibPlayer::tileLayerPaint, each painted actor's frame by
+//                Bsprite::paintAnimFrame, then the same head-up display
+//                call. Limit: ours / ref at most 1.2.
+//
+//   area_hit     cActor::hitActorsInBounds over 400 active actors (1 in 8
+//                filtered out, 10 in the bounds) / the same actors walked
+//                from a std::vector with the same tests, one direct call
+//                per hit (bench/world_area_hit.h). Limit: ours / ref at
+//                most 1.5.
+//
+// Before timing, both sides paint once on cleared screens and must leave
+// the same pixels. The scene closes the runtime the pairs above share and
+// runs the statics set-up over the demo data in a new one: it is
+// registered last.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,6 +52,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/bench_runtime.h"
+#include "bench/world_area_hit.h"
 #include "classlib/string.h"
 #include "device/graphics.h"
 #include "device/image.h"
@@ -41,6 +62,9 @@
 #include "gamelib/maths.h"
 #include "gamelib/sprite.h"
 #include "gamelib/sprite_paint.h"
+#include "platform/paths.h"
+#include "runtime/statics.h"
+#include "tests/world/demo_level_load.h"
 #include "tools/sprite_writer.h"
 #include "world/actor.h"
 #include "world/game_world.h"
@@ -49,6 +73,21 @@ namespace {
 
 using Image = javax_microedition_lcdui_Image;
 using Graphics = javax_microedition_lcdui_Graphics;
+
+// The screen's pixels after paint ran on it, cleared to black and
+// unclipped first.
+template <class F>
+std::vector<uint16_t> paintedPixels(Image* screen, Graphics* graphics, F paint) {
+  graphics->setClip(0, 0, 480, 640);
+  graphics->setColor(0);
+  graphics->fillRect(0, 0, 480, 640);
+  paint();
+  std::vector<uint16_t> pixels;
+  DataHeapPin pin;
+  PixelView16 v = screen->pixels16();
+  for (jint y = 0; y < v.height; ++y) pixels.insert(pixels.end(), v.row(y), v.row(y) + v.width);
+  return pixels;
+}
 
 constexpr int kActors = 100, kSide = 24, kModules = 4;
 // Type 12's sprite slot is 7.
@@ -143,14 +182,7 @@ struct Scene {
 
   template <class F>
   std::vector<uint16_t> paintedBy(F paint) {
-    graphics->setColor(0);
-    graphics->fillRect(0, 0, 480, 640);
-    paint();
-    std::vector<uint16_t> pixels;
-    DataHeapPin pin;
-    PixelView16 v = screen->pixels16();
-    for (jint y = 0; y < v.height; ++y) pixels.insert(pixels.end(), v.row(y), v.row(y) + v.width);
-    return pixels;
+    return paintedPixels(screen, graphics, paint);
   }
 };
 
@@ -306,11 +338,87 @@ void contactPassRef(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kMovers);
 }
 
+// --------------------------------------------------------- scene paint
+
+struct LevelScene {
+  // One actor's frame as the paint pass placed it.
+  struct Frame {
+    Bsprite* sprite;
+    jint anim, frame, x, y, flags;
+  };
+  Image* screen = nullptr;
+  Graphics* graphics = nullptr;
+  std::vector<Frame> frames;
+  bool samePixels = false;
+
+  LevelScene() {
+    // A runtime of its own with the statics set-up over the demo data (the
+    // pairs above stand up a bare one and fill the statics by hand).
+    ApplicationImpl* impl = ApplicationImpl::getInstance();
+    if (impl->m_application) impl->destroyApplication();
+    Application* app = impl->createApplication();
+    if (!app) abort();
+    plat::setInstallFolder(DEMO_DATA_FOLDER);
+    runStaticInitializers(app);
+    demo::startUp();
+    if (!demo::loadLevel()) abort();
+    screen = Image::createImageWithSize(480, 640);
+    graphics = Graphics::create(screen);
+    if (!screen || !graphics || !cGame::s_hero) abort();
+    cGame::s_graphics = graphics;
+    // The first frame paints the background image; later frames draw it.
+    cGame::paintLevel();
+    for (cActor* a = cActor::listHead(cActor::kListPaint); a; a = a->nextInList(cActor::kListPaint)) {
+      VXLibPlayer* p = a->m_anim;
+      if (p && p->m_sprite && a->hasAnimFrame())
+        frames.push_back({p->m_sprite, p->m_anim, p->m_frame, p->m_x, p->m_y, p->m_flags});
+    }
+    std::vector<uint16_t> ours = paintedBy([] { cGame::paintLevel(); });
+    std::vector<uint16_t> ref = paintedBy([this] { paintDirectly(); });
+    samePixels = !frames.empty() && !cGame::s_backdropDirty && ours == ref;
+  }
+
+  void paintDirectly() {
+    graphics->drawImage(cGame::s_backdropImage, 0, 0, 20);
+    VXLibPlayer::tileLayerPaint(graphics, 0, 0, 2);
+    VXLibPlayer::tileLayerPaint(graphics, 0, 0, 3);
+    for (const Frame& f : frames) f.sprite->paintAnimFrame(graphics, f.anim, f.frame, f.x, f.y, f.flags);
+    // The head-up display is the same call on both sides.
+    cGame::paintHud();
+  }
+
+  template <class F>
+  std::vector<uint16_t> paintedBy(F paint) {
+    return paintedPixels(screen, graphics, paint);
+  }
+};
+
+LevelScene& levelScene() {
+  static LevelScene s;
+  return s;
+}
+
+void scenePaintOurs(benchmark::State& state) {
+  LevelScene& s = levelScene();
+  if (!s.samePixels) {
+    state.SkipWithError("paintLevel and the direct paint leave different pixels");
+    return;
+  }
+  for (auto _ : state) cGame::paintLevel();
+}
+
+void scenePaintRef(benchmark::State& state) {
+  LevelScene& s = levelScene();
+  for (auto _ : state) s.paintDirectly();
+}
+
 }  // namespace
 
 BENCHMARK(paintPassOurs)->Name("paint_pass.ours");
 BENCHMARK(paintPassRef)->Name("paint_pass.ref");
 BENCHMARK(contactPassOurs)->Name("contact_pass.ours");
 BENCHMARK(contactPassRef)->Name("contact_pass.ref");
+BENCHMARK(scenePaintOurs)->Name("scene_paint.ours");
+BENCHMARK(scenePaintRef)->Name("scene_paint.ref");
 
 BENCH_MAIN()

@@ -31,13 +31,7 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string folder = fuzz::quietInstallFolder("cinematics");
-  if (folder.empty()) return 1;
-  std::vector<std::string> strings(279, "#");
-  strings[1] = "";
-  strings[45] = "UTF-8";
-  fuzz::writePoolArchive(folder, strings);
-  g_app = fuzz::startRuntime();
+  g_app = fuzz::startPoolOnlyRuntime("cinematics");
   return g_app ? 0 : 1;
 }
 
@@ -45,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 100000) return 0;
   runStaticInitializers(g_app);
   check(!getPendingException());
-  ByteArray* entry = ByteArray::create(jint(size));
-  if (entry && entry->m_data && size) memcpy(entry->elements(), data, size);
+  ByteArray* entry = fuzz::byteArrayOf(data, size);
   cGame::s_usedSpriteSlots = 0;
   cGame::loadCinematics(entry);
   check((cGame::s_usedSpriteSlots & ~((jlong(1) << 41) - 1)) == 0);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,6 +71,27 @@ inline void writePoolArchive(const std::string& folder, const std::vector<std::s
   std::vector<uint8_t> archive = writeArchive({{"constants.bin", writeConstantPool(strings)}});
   std::ofstream out(folder + "/data.bar", std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+}
+
+// The runtime of a target that needs no data but the constant pool: the
+// log silenced, "fuzz-<name>" the install folder with a data.bar of 279
+// placeholder strings (1 the empty text, 45 the text encoding), then the
+// Application; null when any of it cannot be made.
+inline Application* startPoolOnlyRuntime(const char* name) {
+  const std::string folder = quietInstallFolder(name);
+  if (folder.empty()) return nullptr;
+  std::vector<std::string> strings(279, "#");
+  strings[1] = "";
+  strings[45] = "UTF-8";
+  writePoolArchive(folder, strings);
+  return startRuntime();
+}
+
+// A byte[] holding the input; null when the heap cannot hold it.
+inline ByteArray* byteArrayOf(const uint8_t* data, size_t size) {
+  ByteArray* bytes = ByteArray::create(jint(size));
+  if (bytes && bytes->m_data && size) std::memcpy(bytes->elements(), data, size);
+  return bytes;
 }
 
 }  // namespace fuzz

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ObjectArray* tilesets = ObjectArray::create(0, 5);
   tilesets->set(2, tiles);
-  cGameShared::s_layerTilesets = tilesets;
+  cGameShared::s_tileSets = tilesets;
   for (jint r = -1; r < 14; ++r)
     for (jint c = -1; c < 18; ++c) {
       T::tileLayerGetTile(2, c, r);
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       T::drawTileAt(g, 2, c * 40 + sx, r * 40 + sy);
       checkNothingPending();
     }
-  cGameShared::s_layerTilesets = nullptr;
+  cGameShared::s_tileSets = nullptr;
 
   if (StaticClass* block = g_app->m_staticClass) fuzz::handBackPoolStrings(block->constantPool());
   releaseStatics(g_app);

@@ -12,6 +12,7 @@
 #include "game/cgame_internal.h"
 #include "game/vanto_skpi.h"
 #include "gamelib/anim_player.h"
+#include "gamelib/sprite.h"
 #include "platform/log.h"
 #include "platform/sync.h"
 #include "runtime/application.h"
@@ -32,6 +33,18 @@ bool takeException(const char* where) {
   logPrintf("%s: exception (class %d) caught", where, int(e->classId()));
   clearPendingException();
   return true;
+}
+
+Bsprite* fontAt(jint font) {
+  ObjectArray* fonts = cGame::s_fonts;
+  if (isNullRef(fonts) || !fonts->m_data || font < 0 || font >= fonts->m_length) return nullptr;
+  Object* o = fonts->get(font);
+  return !isNullRef(o) && o->classId() == kClass_Bsprite ? static_cast<Bsprite*>(o) : nullptr;
+}
+
+String* gameText(jint id, const char* where) {
+  String* s = cGame::getString(id);
+  return takeException(where) ? nullptr : s;
 }
 
 }  // namespace gameflow
@@ -329,5 +342,12 @@ void cGame::showNotify() {
 void registerGameClasses() {
   registerHeaderInitializer(kClass_cGame, sizeof(cGame), &cGame::initHeader);
   registerStaticFieldGroup({"cGame", cGame::staticRoots, cGame::clearStatics});
+  registerStaticFieldGroup({"cGame saves", cGame::saveStaticRoots, cGame::clearSaveStatics});
   setClassInitializer(InitStep::kGame, cGame::clinit);
+  registerLoadingClasses();
+  registerMenuClasses();
+  registerDialogClasses();
+  registerFrontEndClasses();
+  registerInGameClasses();
+  registerHudClasses();
 }

@@ -1,5 +1,9 @@
 // Helpers shared by the canvas's source files.
 #pragma once
+#include "runtime/types.h"
+
+class Bsprite;
+class String;
 
 namespace gameflow {
 
@@ -7,5 +11,12 @@ namespace gameflow {
 // with where, clears it and returns true. Otherwise (nothing pending, or
 // another throwable, which stays pending) false.
 bool takeException(const char* where);
+
+// The sprite font of that index in cGame::s_fonts; null when there is none.
+Bsprite* fontAt(jint font);
+
+// Game text id; null when the text pack lacks it (the exception is taken,
+// logged with where).
+String* gameText(jint id, const char* where);
 
 }  // namespace gameflow

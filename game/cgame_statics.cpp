@@ -64,7 +64,6 @@ ObjectArray* cGame::s_levelSprites = nullptr;
 ObjectArray* cGame::s_languageCodes = nullptr;
 IntArray* cGame::s_levelShapeEntries = nullptr;
 IntArray* cGame::s_levelLayerEntries = nullptr;
-ObjectArray* cGame::s_tileSets = nullptr;
 Long64Array* cGame::s_levelSpriteSlots = nullptr;
 IntArray* cGame::s_levelMusic = nullptr;
 jint cGame::s_leftSoftKey = 0;
@@ -237,7 +236,6 @@ void cGame::clearStatics() {
   s_levelSprites = nullptr;
   s_languageCodes = nullptr;
   s_levelShapeEntries = s_levelLayerEntries = nullptr;
-  s_tileSets = nullptr;
   s_levelSpriteSlots = nullptr;
   s_levelMusic = nullptr;
   s_leftSoftKey = s_rightSoftKey = 0;
@@ -271,7 +269,6 @@ Object** const* cGame::staticRoots(jint* count) {
       reinterpret_cast<Object**>(&s_languageCodes),
       reinterpret_cast<Object**>(&s_levelShapeEntries),
       reinterpret_cast<Object**>(&s_levelLayerEntries),
-      reinterpret_cast<Object**>(&s_tileSets),
       reinterpret_cast<Object**>(&s_levelSpriteSlots),
       reinterpret_cast<Object**>(&s_levelMusic),
       reinterpret_cast<Object**>(&s_menuSavedSelection),

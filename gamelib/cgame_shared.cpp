@@ -13,7 +13,7 @@ jint cGameShared::s_screenWidth = 0;
 jint cGameShared::s_screenHeight = 0;
 jint cGameShared::s_cameraX = 0;
 jint cGameShared::s_cameraY = 0;
-ObjectArray* cGameShared::s_layerTilesets = nullptr;
+ObjectArray* cGameShared::s_tileSets = nullptr;
 
 void cGameShared::clearStatics() {
   s_graphics = nullptr;
@@ -24,13 +24,13 @@ void cGameShared::clearStatics() {
   s_screenHeight = 0;
   s_cameraX = 0;
   s_cameraY = 0;
-  s_layerTilesets = nullptr;
+  s_tileSets = nullptr;
 }
 
 Object** const* cGameShared::staticRoots(int* count) {
   static Object** const kRoots[] = {
       reinterpret_cast<Object**>(&s_graphics),
-      reinterpret_cast<Object**>(&s_layerTilesets),
+      reinterpret_cast<Object**>(&s_tileSets),
   };
   *count = static_cast<int>(sizeof(kRoots) / sizeof(kRoots[0]));
   return kRoots;

@@ -34,8 +34,10 @@ struct cGameShared {
   // The camera's top-left corner in world pixels.
   static jint s_cameraX;
   static jint s_cameraY;
-  // The level's tile-set sprite per layer index (layers 0, 2, 3, 4).
-  static ObjectArray* s_layerTilesets;
+  // The level's tile-set sprite per layer index (layers 0, 2, 3, 4;
+  // Object[5], made by the canvas's class initialiser, filled by the level
+  // loading). cGame::s_tileSets names this same field.
+  static ObjectArray* s_tileSets;
 
   // Zeroes every field above.
   static void clearStatics();

@@ -526,7 +526,7 @@ void T::drawTileAt(Graphics* g, jint layer, jint x, jint y) {
   const jint value = tileLayerGetTile(layer, x / kFixedTileSize, y / kFixedTileSize);
   if (value == kEmptyCell) return;
   const jint flags = tileLayerGetCell(layer, x / kFixedTileSize, y / kFixedTileSize);
-  auto* sprite = static_cast<Bsprite*>(elementAt(cGameShared::s_layerTilesets, layer));
+  auto* sprite = static_cast<Bsprite*>(elementAt(cGameShared::s_tileSets, layer));
   if (!nullCheck(sprite)) return;
   const jint px = wrapSub(x, cGameShared::s_cameraX), py = wrapSub(y, cGameShared::s_cameraY);
   if (sprite->getFrameCount() > 0) {

@@ -374,8 +374,12 @@ namespace {
 // Takes everything a stop needs while the others still run (no stopped
 // thread can then hold any of it) and announces the stop.
 void beginStop(ApplicationImpl* a, uint32_t me) {
-  t_stopping = true;
+  // Taken before this thread counts as stopping: while another thread's
+  // stop holds it, this thread parks in the wait like any other waiter,
+  // so that stop (which waits for every registered thread to park) can
+  // finish instead of waiting for this one for ever.
   a->m_threadLock.enter();
+  t_stopping = true;
   a->m_monitorLock.enter();
   Application* app = a->m_application;
   MemoryManager* heaps[2] = {app ? app->m_objectHeap : nullptr, app ? app->m_dataHeap : nullptr};

@@ -249,6 +249,19 @@ class cActor : public Object {
   // Paint (slot 11) of every actor of the list from the head.
   static void paintList(jint list);
 
+  // ---- list versions (actor_lists.cpp)
+  // s_listVersion[list] changes with every insertion into, removal from
+  // and clear of that list, so a copy of a list's order taken at one
+  // version is the list's order for as long as the version stays the
+  // same. A change takes the next value of s_listStamp, which counts on
+  // across resets: no version value is ever given twice, except 0, the
+  // version of an empty list after the statics' set-up or clear.
+  static uint64_t s_listVersion[kListCount];
+  static uint64_t s_listStamp;
+  // Every list's version to 0 (by clinit and clearStatics, which empty
+  // the list heads).
+  static void resetListVersions();
+
   // ---------------------------------------------------- flags, facing
   bool hasFlag(jint mask) const { return (m_flags & mask) != 0; }
   bool hasExtraFlag(jint mask) const { return (m_extraFlags & mask) != 0; }
@@ -535,6 +548,72 @@ class cActor : public Object {
   static cActor* spawnType24(jint x, jint y, jint value7, jint value8, jint value9, jint value10, jint value11);
   // A type 20 actor's effect on removal (into s_tempActor).
   void spawnPickupEffect();
+
+  // ---- checkpoint records (game/checkpoint.cpp)
+  // The actor's record in a checkpoint: flags, extra flags, x, y (4 bytes
+  // each), angle (2), and with an animation player its animation (2).
+  static constexpr jint kStateRecordSize = 18;
+  static constexpr jint kStateRecordAnimSize = 20;
+  // Size of this actor's record; 0 for a spawned actor (flag bit 31).
+  jint stateRecordSize() const;
+  // Writes the record at pos and returns the position after it; a
+  // spawned actor writes nothing.
+  jint saveState(class ByteArray* buf, jint pos);
+  // Reads the record at pos back (the animation number is stepped over,
+  // only the mirror bits come from the flags); an actor saved active is
+  // activated unless it was saved removed. Returns the position after it.
+  jint loadState(class ByteArray* buf, jint pos);
+
+  // ---- area hits (area_hits.cpp)
+  // The type filter set to the four words at once (types 0-31, 32-63,
+  // 64-95, 96-127), so no word is left over from an earlier request.
+  static void setHitTypes(jint w0, jint w1, jint w2, jint w3);
+  // Every actor of list 3 in the filter whose collision box meets this
+  // actor's bounds (slot 8) gets message 0 with the damage (300 becomes 50
+  // from the first type-32 target on); the filter is cleared afterwards.
+  // The last actor hit, or null.
+  cActor* hitActorsInBounds(jint damage);
+  // The first actor of list 4 in the filter that the searcher accepts (the
+  // hero in a shoot state: within 40 degrees of its aim); the filter is
+  // left set. Null when none.
+  cActor* findTargetInAim();
+  // The actor of list 4 in the filter with the highest priority, the
+  // nearest to the camera actor among equals; the filter is left set.
+  cActor* findNearestTarget();
+  // Priority of a target type for findNearestTarget: 50, 49 for type 41
+  // and a type 47 with record value 11 set, 48 for other type 47s.
+  jint targetPriority() const;
+  // Whether the actor's frame box lies outside the view widened by margin
+  // pixels; and the vertical-only test with both limits moved down.
+  bool isOutsideView(jint margin);
+  bool isOutsideViewVertically(jint margin);
+
+  // ---- level reset (world/level_reset.cpp)
+  // The transition effect of the door in use; null when no door is in use
+  // (emptied and rooted by cGame's level-reset statics group).
+  static cActor* s_doorEffect;
+
+  // ---- scene paint (scene_paint.cpp)
+  // The front zone the hero is in, world pixels (written by the front-zone
+  // level object; the scenery repaint over the hero reads it).
+  static jint s_frontZoneLeft;
+  static jint s_frontZoneRight;
+  static jint s_frontZoneTop;
+  static jint s_frontZoneBottom;
+
+  // ---- level-text effect (game/text_draw.cpp)
+  // The scattered level text: its game-text number, the step counted up
+  // while it shows and falls apart, and one downward speed per character
+  // (int[], null when none).
+  static jint s_textFxText;
+  static jint s_textFxStep;
+  static class IntArray* s_textFxSpeeds;
+  static void clearTextFxStatics();
+  static Object** const* textFxStaticRoots(jint* count);
+
+  // ---- text pages (game/front_end.cpp)
+  // The text page opened by a level object is the tutorial's.
+  static jboolean s_tutorialPage;
 };
 
 // Registers the actor classes' header initialisers, statics groups and

@@ -301,6 +301,7 @@ void cActor::initByType() {
 
 void cActor::clinit() {
   s_lists = ObjectArray::create(0, kListCount);
+  resetListVersions();
   s_hitTypes0 = s_hitTypes1 = s_hitTypes2 = s_hitTypes3 = 0;
   s_lastHit = nullptr;
   s_scratchRect = IntArray::create(4);
@@ -337,6 +338,7 @@ void cActor::clinit() {
 
 void cActor::clearStatics() {
   s_lists = nullptr;
+  resetListVersions();
   s_hitTypes0 = s_hitTypes1 = s_hitTypes2 = s_hitTypes3 = 0;
   s_lastHit = nullptr;
   s_scratchRect = nullptr;

@@ -34,7 +34,18 @@ bool linked(const cActor* a) {
 
 void setHead(jint list, cActor* actor) { setActorAt(cActor::s_lists, list, actor); }
 
+void changed(jint list) { cActor::s_listVersion[list] = ++cActor::s_listStamp; }
+
 }  // namespace
+
+// ---------------------------------------------------------- versions
+
+uint64_t cActor::s_listVersion[kListCount] = {};
+uint64_t cActor::s_listStamp = 0;
+
+void cActor::resetListVersions() {
+  for (uint64_t& v : s_listVersion) v = 0;
+}
 
 // ------------------------------------------------------------- lists
 
@@ -68,6 +79,7 @@ void cActor::insertIntoList(jint list) {
   else
     setHead(list, this);
   if (cur) cur->m_prev->set(list, this);
+  changed(list);
 }
 
 void cActor::removeFromList(jint list) {
@@ -82,6 +94,7 @@ void cActor::removeFromList(jint list) {
   m_next->set(list, nullptr);
   m_prev->set(list, nullptr);
   (*m_inList)[list] = 0;
+  changed(list);
 }
 
 void cActor::removeFromAllLists() {
@@ -96,6 +109,7 @@ void cActor::clearList(jint list) {
     // list is dropped rather than walked for ever.
     if (listHead(list) == head) {
       setHead(list, nullptr);
+      if (validList(list)) changed(list);
       break;
     }
   }

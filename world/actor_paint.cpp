@@ -50,6 +50,7 @@ jint cGameWorld::s_layerBobY = 0;
 
 namespace {
 
+constexpr jint kTypeHero = 1;
 constexpr jint kTypeText = 5;
 constexpr jint kTypeFlyer = 14;
 constexpr jint kTypeFarSmall = 19;
@@ -231,6 +232,8 @@ void cActor::paint() {
   if (m_type == kTypeNothing || isNullRef(m_anim)) return;
   placeAnimPlayer();
   if (hasAnimFrame()) m_anim->render();
+  // The front zone's scenery goes over the hero.
+  if (m_type == kTypeHero && cHero::s_inFrontZone) cGame::paintSceneryOverHero(this, cGame::s_graphics);
 }
 
 void cActor::placeAnimPlayer() {

@@ -121,10 +121,7 @@ void runContacts(cActor* a) {
 void cActor::updatePass(jint list) {
   if (!cGame::s_realTimeLevel) {
     cHero* hero = cGame::s_hero;
-    if (!isNullRef(hero)) {
-      if (hero->hasFlag(kFlagInWater)) hero->m_savedY = INT_MAX;
-      hero->clearFlags(kFlagUpdraft | kFlagInWater | kFlagSlippery);
-    }
+    if (!isNullRef(hero)) hero->resetEnvironment();
     s_carryXDone = false;
   }
   for (cActor* a = listHead(list); a;) {
@@ -334,9 +331,10 @@ void cActor::recordContact(jint id, jint bits, jint high) {
 
 jint cActor::respondToShapeContact(cActor* owner, jint kind, jint bits, jint a, jint b, jboolean) {
   if (m_type == kTypeHero && !isDying()) {
-    // cHero::touchActor's result: the hero's own contact test comes with
-    // the hero.
-    if (kind == kContactBox) return kResponseSolid;
+    if (kind == kContactBox) {
+      if (classId() != cHero::kClassId) return kResponseSolid;
+      return static_cast<cHero*>(this)->touchActor(owner, kind, bits);
+    }
     if (kind == kContactShape) return respondAsHero(owner, bits, a, b);
   }
   if (m_type == kTypeSubmarine && kind == kContactShape) {
@@ -363,7 +361,8 @@ void hitBySurface(cActor* self, cActor* owner) { self->handleMessage(owner, 0, 0
 }  // namespace
 
 // The hero's response to a shape contact (kind 5).
-jint cActor::respondAsHero(cActor* owner, jint bits, jint, jint) {
+jint cActor::respondAsHero(cActor* owner, jint bits, jint a, jint b) {
+  cHero* hero = classId() == cHero::kClassId ? static_cast<cHero*>(this) : nullptr;
   const bool top = (bits & 8) != 0;
   const bool under = (bits & 2) != 0;
   const bool side = (bits & 5) != 0;
@@ -372,7 +371,8 @@ jint cActor::respondAsHero(cActor* owner, jint bits, jint, jint) {
   cActor* g = s_tempActor;
 
   if (bits & 0x100) {
-    // A bouncy surface: the hero's bounce comes with the hero.
+    // A bouncy surface.
+    if (top && m_velY >= 0 && hero) hero->bounce(a, b);
     return under ? kResponsePass : kResponseHandled;
   }
   if (bits & 0x200) {
@@ -400,15 +400,15 @@ jint cActor::respondAsHero(cActor* owner, jint bits, jint, jint) {
     hitBySurface(this, owner);
     setBehaviourState(kStateHurt);
     m_velY = wrapNeg(cGame::motionConstant(kBounceConstant));
-    // The hero's push away comes with the hero.
+    if (hero) hero->pushAway(a, b);
     return kResponsePass;
   }
   if (g && g->m_type == kTypeCarrier && (under || (top && g->m_velY < 0))) return kResponsePass;
   if (top) {
     if (inState(m_state, {3, 105, 111, 112})) {
       setBehaviourState(kStateLanding);
-    } else if (hasFlag(kFlagSlippery) && m_prevGroundId < 0 && classId() == cHero::kClassId) {
-      static_cast<cHero*>(this)->m_slideImpulse = m_velY;
+    } else if (hasFlag(kFlagSlippery) && m_prevGroundId < 0 && hero) {
+      hero->m_slideImpulse = m_velY;
     }
   } else if (side) {
     if (m_state == 1 || m_state == 132) cHero::s_wallTouched = 1;

@@ -63,24 +63,6 @@ jint clampInt(jint v, jint lo, jint hi) {
 // A per-step amount from an 8.8 per-second constant and the frame factor.
 jint perStep(jint constant) { return rr(rr(int64_t(constant) * cGame::s_frameFactor)); }
 
-// True when the level has tile layer layer (its entry is not -1).
-bool levelHasLayer(jint layer) {
-  IntArray* entries = cGame::s_levelLayerEntries;
-  const jint index = cGame::s_level * 5 + layer;
-  if (!entries || cGame::s_level < 0 || index >= entries->m_length) return false;
-  return (*entries)[index] != -1;
-}
-
-// A value of a tile layer's params record; 0 when it has none.
-jint layerParam(jint layer, jint param) {
-  ObjectArray* all = VXLibPlayerTiles::s_tileLayerParams;
-  if (!all || layer < 0 || layer >= all->m_length) return 0;
-  Object* o = all->get(layer);
-  if (!o || o->classId() != kClass_IntArray) return 0;
-  auto* p = static_cast<IntArray*>(o);
-  return param < p->m_length ? (*p)[param] : 0;
-}
-
 // One axis of the follow step: the limit tightened near the target, the
 // speed accelerated towards it and clamped. Returns the new speed.
 jint followAxis(jint d, jint accel, jint& limit, jint speed, bool headRule) {
@@ -99,7 +81,7 @@ jint nextShake(jint v) {
 
 // Scroll position of the background layer (0).
 void scrollBackground() {
-  const jint currentX = layerParam(0, VXLibPlayerTiles::kScrollX);
+  const jint currentX = cGameWorld::tileLayerParam(0, VXLibPlayerTiles::kScrollX);
   jint x = 0, y = 0;
   if (cGame::s_realTimeLevel) {
     const jint v = cGame::s_altPlayer ? cGame::s_altPlayer->m_velY : 0;
@@ -118,7 +100,7 @@ void scrollBackground() {
       }
     }
   } else {
-    const jint h = layerParam(0, VXLibPlayerTiles::kLayerHeight);
+    const jint h = cGameWorld::tileLayerParam(0, VXLibPlayerTiles::kLayerHeight);
     if (h > 480) {
       const int64_t w = cGame::s_worldWidth;
       const int64_t ratio = (((w - 480) * 256 * 512) / ((int64_t(h) - 480) * 256) + 1) >> 1;
@@ -212,10 +194,12 @@ void cGameWorld::updateCamera() {
   camY = clampInt(camY, s_cameraMinY, s_cameraMaxY);
 
   if (IntArray* v = cGame::s_viewRect; v && v->m_length >= 4) {
-    (*v)[0] = camX * 256;
-    (*v)[1] = camY * 256;
-    (*v)[2] = (camX + (cGame::s_realTimeLevel ? 999 : 639)) * 256;
-    (*v)[3] = (camY + 479) * 256;
+    // 8.8 edges; the int arithmetic wraps like the game's own (bounds far
+    // beyond any level's still give a defined, if useless, view).
+    (*v)[0] = wrapShl(camX, 8);
+    (*v)[1] = wrapShl(camY, 8);
+    (*v)[2] = wrapShl(wrapAdd(camX, cGame::s_realTimeLevel ? 999 : 639), 8);
+    (*v)[3] = wrapShl(wrapAdd(camY, 479), 8);
   }
 
   if (cGame::isLevel5Or6()) {
@@ -234,8 +218,8 @@ void cGameWorld::updateCamera() {
   }
 
   for (jint layer = 2; layer <= 4; ++layer)
-    if (levelHasLayer(layer)) VXLibPlayerTiles::tileLayerSetPosition(layer, camX, camY + s_layerBobY);
-  if (levelHasLayer(0)) scrollBackground();
+    if (cGameWorld::levelHasLayer(layer)) VXLibPlayerTiles::tileLayerSetPosition(layer, camX, camY + s_layerBobY);
+  if (cGameWorld::levelHasLayer(0)) scrollBackground();
 }
 
 void cGameWorld::startCameraShake(jint amplitude, jint durationMs) {

@@ -103,6 +103,7 @@ ByteArray* track(jint index, jint t) {
 }  // namespace
 
 void cGameWorld::clearCinematicStatics() {
+  s_cinematicSpriteSlots = 0;
   s_cinematicIds = nullptr;
   s_cinematicTracks = nullptr;
   s_cinematicFrames = nullptr;
@@ -149,6 +150,7 @@ void cGameWorld::loadCinematics(const uint8_t* data, jint length) {
     logPrintf("cGame::loadCinematics: the cinematics entry is empty or missing; no cinematics");
   }
   s_usedSpriteSlots |= slots;
+  s_cinematicSpriteSlots = slots;
 
   const jint n = jint(parsed.size());
   s_cinematicIds = ShortArray::create(n);

@@ -225,9 +225,51 @@ struct cGameWorld {
   // record, M < 1, more than 8191 segments, a box that does not fit the
   // 16-bit record or a full table. Returns the shapes stored.
   static jint loadShapesFromEntry(class ByteArray* entry);
+  // The tile-set sprites of the level's layers 0, 2, 3 and 4 into
+  // cGame::s_tileSets from the open tile-set pack (pool text 144), by the
+  // level's s_levelLayerEntries; layers naming the same entry share one
+  // sprite (layer 3 layer 2's, layer 4 layer 2's or else layer 3's).
+  static void loadLevelTilesets();
+  // Restarts the current level from the data in memory: scene and level
+  // state reset, cinematics reset, actors and shapes rebuilt and set up,
+  // one world step, then the next camera step snaps to its target.
+  static void restartLevel(jboolean fromCheckpoint);
+  // The sprite slots the loaded cinematics' kind-3 tracks need (set by
+  // loadCinematics); loadLevelActors keeps them in s_usedSpriteSlots.
+  static jlong s_cinematicSpriteSlots;
   // The statics of this section: emptied, and their references as roots.
   static void clearLevelLoadStatics();
   static Object** const* levelLoadStaticRoots(jint* count);
+
+  // ---- world step (world_step.cpp)
+  // One world step: level clock, activation, update and animation of the
+  // active actors, camera, gun energy. Returns 0 (nothing reads it).
+  static jint updateLevel();
+
+  // ---- level reset (level_reset.cpp)
+  // The HUD shows the submarine's time left.
+  static jboolean s_timerShown;
+  // Resets the per-level statics: pulses, followed actors and held
+  // references, hero statics, layer motion, view, camera, flags, level
+  // counters, then the camera bounds: with clearBounds both maxima 0,
+  // otherwise the world size again (the motion constants on real-time
+  // levels, else tile layer 3's pixel size) and maxima = size - view.
+  static void resetLevelState(jboolean clearBounds);
+  // The statics of this section and cActor::s_doorEffect: emptied, and
+  // the reference as a root.
+  static void clearLevelResetStatics();
+  static Object** const* levelResetStaticRoots(jint* count);
+
+  // ---- level layers (level_layers.cpp)
+  // The tile-set entry of a level's tile layer 0..4; -1 when the level
+  // lacks the layer (or the table is missing).
+  static jint levelLayerEntry(jint level, jint layer);
+  // The current level has tile layer layer.
+  static bool levelHasLayer(jint layer);
+  // A tile layer's params record, null when the tile system has not set the
+  // layer up; and one of its values, 0 then.
+  static IntArray* tileLayerParams(jint layer);
+  static jint tileLayerParam(jint layer, jint param);
 
   // ---- cinematics data (cinematics.cpp)
   // Operand bytes that follow a command's opcode in a cinematic step; 0
@@ -261,4 +303,65 @@ struct cGameWorld {
   static void stopCinematic(jint index);
   static void clearCinematicStatics();
   static Object** const* cinematicStaticRoots(jint* count);
+
+  // ---- activation and scene paint (activation.cpp, scene_paint.cpp)
+  // The background (tile layer 0) is painted once into the off-screen
+  // image s_backdropImage (480 x 640, its Graphics s_backdropGraphics) and
+  // that image is drawn every frame; s_backdropBuffered (cGame) says so,
+  // recomputed every frame. s_backdropDirty: the image must be painted.
+  // s_backdropHidden: paint black in place of the background.
+  static class javax_microedition_lcdui_Image* s_backdropImage;
+  static class javax_microedition_lcdui_Graphics* s_backdropGraphics;
+  static jboolean s_backdropDirty;
+  static jboolean s_backdropHidden;
+  // The ring backdrop of the real-time levels: its phase, the template's
+  // ARGB pixels (width x height), the alpha ramp (int[306]) and the image
+  // in use (the images per phase bucket are cGame::s_ringCache).
+  static jint s_ringPhase;
+  static IntArray* s_ringTemplate;
+  static jint s_ringWidth;
+  static jint s_ringHeight;
+  static IntArray* s_ringRamp;
+  static class javax_microedition_lcdui_Image* s_ringImage;
+  // Entries of the ring's alpha ramp, and the ring's phase buckets.
+  static constexpr jint kRingRampSize = 306;
+  static constexpr jint kRingBuckets = 10;
+
+  // The activation pass of the world step: list 2 rebuilt from the actors
+  // of list 1 near the view; actors flagged 0x80 and near ones activated,
+  // far ones and near ones held with 0x8000000 deactivated.
+  static void updateActivation();
+  // The activation pass's near test: a shape actor's world box against
+  // the view widened by 1200 px, other actors by the city-block distance
+  // of their position from the view centre (< 1200 px).
+  static bool isActorNearView(cActor* a);
+  // Activates the level actor with that id (not a shape, not spawned) and
+  // returns it; null otherwise.
+  static cActor* enableById(jint id);
+  // Deactivates the level actor with that id (removing it when final) and
+  // returns it; null when there is none (nothing changes).
+  static cActor* disableById(jint id, jboolean final);
+  // One frame of the level scene into cGame::s_graphics: background, tile
+  // layers 0, 2, 3, the ring backdrop and messages of the real-time
+  // levels, the actors, tile layer 4.
+  static void paintLevel();
+  // The ring backdrop (real-time levels; called by paintLevel).
+  static void paintRingBackdrop();
+  // Repaints the tiles of layers 2 and 3 of the front zone's cells over
+  // the hero into g.
+  static void paintSceneryOverHero(cActor* hero, class javax_microedition_lcdui_Graphics* g);
+  // Index of the cell of tile layer 3 at world pixel (x, y); -1 outside
+  // its map or when the level has no layer 3.
+  static jint getTileIndexAt(jint x, jint y);
+  // The statics of this section: emptied, and their references as roots.
+  static void clearSceneStatics();
+  static Object** const* sceneStaticRoots(jint* count);
+
+  // ---- hero messages (hero_messages.cpp)
+  // Set when the hero finishes the level by itself (the level skip of the
+  // hidden mode, the end of state 136): the gameplay state then opens no
+  // in-game menu. Game thread only.
+  static jboolean s_pauseRequested;
+  // The static above to 0.
+  static void clearHeroMessageStatics();
 };

@@ -1,4 +1,6 @@
 // cHero's creation, constructor body and statics (statics set-up step 4).
+// The messages and state events are in hero_messages.cpp, the collisions
+// in hero_collide.cpp.
 #include "world/hero.h"
 
 #include "runtime/object_manager.h"
@@ -36,11 +38,18 @@ jboolean cHero::s_inFrontZone = 0;
 
 Object* cHero::initHeader(void* block) { return constructObject<cHero>(block, kClassId); }
 
-bool cHero::init() {
-  const bool ok = cActor::init();
+void cHero::clearFields() {
+  registerFields(static_cast<Object*>(this), &m_record, &m_link, &m_collisionBox, &m_worldCollisionBox, &m_scratchBox,
+                 &m_next, &m_prev, &m_inList, &m_params, &m_anim);
   m_energy = m_maxEnergy = 0;
   m_savedX = m_savedY = 0;
   m_slideVelX = m_slideAccelX = m_slideImpulse = 0;
+  m_invulnerableTime = 0;
+}
+
+bool cHero::init() {
+  clearFields();
+  const bool ok = cActor::init();
   m_invulnerableTime = -1;
   return ok;
 }
@@ -50,10 +59,6 @@ cHero* cHero::createFromRecord(jint type, jint list, ShortArray* record) {
   bool ok = h && h->init();
   return static_cast<cHero*>(finishCreate(h, ok, "cHero", type, list, record));
 }
-
-// The slope handling of the hero's shape contact is the hero's collision
-// code; until then a contact asks for no further iteration.
-jboolean cHero::collideSlope(cActor*, cActor*, jint) { return 0; }
 
 void cHero::clinit() {
   s_gunEnergy = 1500;

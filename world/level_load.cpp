@@ -1,5 +1,7 @@
-// Level loading: the actor table from the level's actor records, and the
-// collision shapes with their type-2 actors from the shape pack.
+// Level loading: the actor table from the level's actor records, the
+// collision shapes with their type-2 actors from the shape pack, the tile
+// sets of the level's layers, and the restart of a level from the data in
+// memory.
 //
 // Both loaders read data that comes from the resource archive, so every
 // count and length in it is checked against the bytes actually present:
@@ -10,6 +12,7 @@
 
 #include "game/cgame.h"
 #include "gamelib/pack.h"
+#include "gamelib/sprite.h"
 #include "platform/log.h"
 #include "classlib/string.h"
 #include "runtime/array.h"
@@ -21,6 +24,7 @@
 #include "world/submarine.h"
 
 ByteArray* cGameWorld::s_levelActorData = nullptr;
+jlong cGameWorld::s_cinematicSpriteSlots = 0;
 
 namespace {
 
@@ -75,7 +79,10 @@ bool tableFull() {
 
 }  // namespace
 
-void cGameWorld::clearLevelLoadStatics() { s_levelActorData = nullptr; }
+void cGameWorld::clearLevelLoadStatics() {
+  s_levelActorData = nullptr;
+  s_cinematicSpriteSlots = 0;
+}
 
 Object** const* cGameWorld::levelLoadStaticRoots(jint* count) {
   static Object** const kRoots[] = {reinterpret_cast<Object**>(&s_levelActorData)};
@@ -88,6 +95,9 @@ void cGameWorld::loadLevelActors() {
   Long64Array* slots = cGame::s_levelSpriteSlots;
   if (!isNullRef(slots) && slots->m_data && cGame::s_level >= 0 && cGame::s_level < slots->m_length)
     s_usedSpriteSlots |= (*slots)[cGame::s_level];
+  // The cinematics were read before the actors; their kind-3 tracks' sprite
+  // slots stay needed.
+  s_usedSpriteSlots |= s_cinematicSpriteSlots;
 
   s_actors = ObjectArray::create(0, kActorTableSize);
   s_actorCount = 0;
@@ -294,4 +304,86 @@ jint cGameWorld::loadShapesFromEntry(ByteArray* entry) {
     s_shapeCount = i + 1;
   }
   return s_shapeCount;
+}
+
+namespace {
+
+// A tile-set sprite from entry entry of the open pack, images built on use,
+// the pixel data kept; null (logged by the sprite) when it cannot be read.
+Bsprite* newTileset(jint entry) { return Bsprite::createFromPack(entry, 1, 0, 0, 0, 1, 0); }
+
+Bsprite* tilesetOf(jint layer) {
+  ObjectArray* sets = cGame::s_tileSets;
+  if (isNullRef(sets) || !sets->m_data || layer >= sets->m_length) return nullptr;
+  auto* sprite = static_cast<Bsprite*>(sets->get(layer));
+  return isNullRef(sprite) ? nullptr : sprite;
+}
+
+// Stores sprite as layer's tile set in cache pool 0.
+void setTileset(jint layer, Bsprite* sprite) {
+  ObjectArray* sets = cGame::s_tileSets;
+  if (isNullRef(sets) || !sets->m_data || layer >= sets->m_length) {
+    logPrintf("cGame::loadLevelTilesets: no tile-set table; layer %d has no tile set", int(layer));
+    return;
+  }
+  sets->set(layer, sprite);
+  if (sprite) sprite->setImageCachePool(0);
+}
+
+}  // namespace
+
+void cGameWorld::loadLevelTilesets() {
+  const jint level = cGame::s_level;
+  const jint e0 = levelLayerEntry(level, 0), e2 = levelLayerEntry(level, 2), e3 = levelLayerEntry(level, 3),
+             e4 = levelLayerEntry(level, 4);
+  if (e0 != -1) setTileset(0, newTileset(e0));
+  if (e2 != -1) setTileset(2, newTileset(e2));
+  if (e3 != -1) {
+    Bsprite* shared = e3 == e2 ? tilesetOf(2) : nullptr;
+    setTileset(3, shared ? shared : newTileset(e3));
+  }
+  if (e4 != -1) {
+    Bsprite* shared = e4 == e2 ? tilesetOf(2) : nullptr;
+    if (!shared && e4 == e3) shared = tilesetOf(3);
+    setTileset(4, shared ? shared : newTileset(e4));
+  }
+}
+
+void cGameWorld::restartLevel(jboolean fromCheckpoint) {
+  s_backdropHidden = 0;
+  resetLevelState(0);
+  resetCinematicStates();
+  clearActorTable();
+  loadLevelActors();
+
+  IntArray* shapeEntries = cGame::s_levelShapeEntries;
+  if (!isNullRef(shapeEntries) && shapeEntries->m_data && cGame::s_level >= 0 &&
+      cGame::s_level < shapeEntries->m_length && (*shapeEntries)[cGame::s_level] != -1)
+    loadCollisionShapes();
+
+  // The per-type set-up of the actors present now; actors it may spawn are
+  // set up by the spawn itself.
+  const jint count = s_actorCount;
+  for (jint i = 0; i < count; ++i) {
+    ObjectArray* table = s_actors;
+    if (isNullRef(table) || !table->m_data || i >= table->m_length) break;
+    auto* actor = static_cast<cActor*>(table->get(i));
+    if (!isNullRef(actor)) actor->initByType();
+  }
+
+  // After a lost life the level goes back to its checkpoint (when the block
+  // holds one) and the hero is refilled; otherwise the level starts afresh
+  // with a new level-start checkpoint. The options come from the block.
+  ByteArray* save = cGame::s_saveBlock;
+  if (fromCheckpoint && !isNullRef(save) && cGame::getShort(save, cGame::kCheckpointIdByte) > 0) {
+    cGame::restoreCheckpoint();
+    cGame::loadOptions();
+    if (!isNullRef(s_hero)) s_hero->m_energy = 100;
+  } else {
+    cGame::loadOptions();
+    cGame::saveCheckpoint(0);
+  }
+
+  updateLevel();
+  s_cameraSnap = 1;
 }

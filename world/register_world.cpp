@@ -20,12 +20,16 @@ void registerWorldClasses() {
   registerStaticFieldGroup({"cGameWorld state", cGameWorld::stateStaticRoots, cGameWorld::clearStateStatics});
   registerStaticFieldGroup({"cGameWorld paint", cGameWorld::paintStaticRoots, cGameWorld::clearPaintStatics});
   registerStaticFieldGroup({"cGameWorld update", nullptr, cGameWorld::clearUpdateStatics});
+  registerStaticFieldGroup({"cGameWorld hero messages", nullptr, cGameWorld::clearHeroMessageStatics});
   registerStaticFieldGroup({"cGameWorld camera", nullptr, cGameWorld::clearCameraStatics});
   registerStaticFieldGroup({"cGameWorld shapes", cGameWorld::shapeStaticRoots, cGameWorld::clearShapeStatics});
   registerStaticFieldGroup(
       {"cGameWorld level load", cGameWorld::levelLoadStaticRoots, cGameWorld::clearLevelLoadStatics});
   registerStaticFieldGroup(
       {"cGameWorld cinematics", cGameWorld::cinematicStaticRoots, cGameWorld::clearCinematicStatics});
+  registerStaticFieldGroup(
+      {"cGameWorld level reset", cGameWorld::levelResetStaticRoots, cGameWorld::clearLevelResetStatics});
+  registerStaticFieldGroup({"cGameWorld scene", cGameWorld::sceneStaticRoots, cGameWorld::clearSceneStatics});
   setClassInitializer(InitStep::kActor, cActor::clinit);
   setClassInitializer(InitStep::kHeroStatics, cHero::clinit);
   setClassInitializer(InitStep::kEnemyStatics, cEnemy::clinit);

@@ -51,7 +51,7 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(GameProgram, FiftyFramesRunStateOneAtTheFrameRateAndEndCleanly) {
+TEST(GameProgram, FiftyFramesRunAtTheFrameRateIntoTheSplashScreenAndEndCleanly) {
   const std::string png =
       (std::filesystem::temp_directory_path() / ("game_frames_" + std::to_string(getpid()) + ".png")).string();
   std::filesystem::remove(png);
@@ -62,19 +62,24 @@ TEST(GameProgram, FiftyFramesRunStateOneAtTheFrameRateAndEndCleanly) {
   EXPECT_EQ(count(r.output, "Application::close"), 1) << r.output;
   EXPECT_EQ(count(r.output, "nothing to run"), 0) << r.output;
   EXPECT_GE(r.seconds, 1.9) << "at most 25 frames a second";
-  EXPECT_EQ(r.value("frame"), "50");
+  // The limit closes the window from the message pump: a frame the game
+  // thread was already painting may still be presented.
+  const int lastFrame = std::stoi(r.value("frame"));
+  EXPECT_GE(lastFrame, 50);
+  EXPECT_LE(lastFrame, 51);
   EXPECT_GE(std::stoi(r.value("s_frameCounter")), 50);
-  EXPECT_EQ(r.value("s_state"), "1") << "state 1 has no handler yet and is never left";
+  EXPECT_EQ(r.value("s_state"), "2") << "state 1 takes one tick, the splash screen lasts 140";
   const int frames = std::stoi(r.value("s_stateFrames"));
-  EXPECT_GE(frames, 50);
+  EXPECT_GE(frames, 49);
   EXPECT_EQ(std::stoi(r.value("s_stateTime")), 50 * frames);
   PngImage image;
   ASSERT_TRUE(readPng(png, &image)) << r.output;
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
-  int lit = 0;
-  for (size_t i = 0; i < image.rgb.size(); ++i) lit += image.rgb[i] != 0;
-  EXPECT_EQ(lit, 0) << "the window stays black";
+  for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}}) {
+    const uint8_t* p = image.at(x, y);
+    EXPECT_EQ(p[0] & p[1] & p[2], 255) << "the splash screen's white at " << x << ", " << y;
+  }
   std::filesystem::remove(png);
 }
 

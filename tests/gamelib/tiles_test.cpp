@@ -175,15 +175,15 @@ TEST_F(TilesTest, EmptyCellsFlagsAndShortArraysAreSafe) {
 TEST_F(TilesTest, DrawTileAtUsesTheGameTilesetsAndCamera) {
   Bsprite* tiles = moduleTiles();
   loadLayer(2, 20, 12, tiles, 0, 0, 16, false, [](int c, int r) { return (c + r) % 24; });
-  cGameShared::s_layerTilesets = ObjectArray::create(0, 5);
-  cGameShared::s_layerTilesets->set(2, tiles);
+  cGameShared::s_tileSets = ObjectArray::create(0, 5);
+  cGameShared::s_tileSets->set(2, tiles);
   cGameShared::s_cameraX = 40;
   cGameShared::s_cameraY = 0;
   Screen s = newScreen();
   T::drawTileAt(s.g, 2, 120, 80);  // cell (3, 2), drawn at (80, 80)
   EXPECT_EQ(at(s, 85, 85), onScreen(colourOf(5)));
   EXPECT_EQ(at(s, 125, 85), 0xFF000000u);
-  cGameShared::s_layerTilesets = nullptr;
+  cGameShared::s_tileSets = nullptr;
 }
 
 TEST_F(TilesTest, BufferedLayerRedrawsOnlyNewStrips) {

@@ -333,6 +333,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, StopTheWorldTest,
                                            StopCase{true, Block::kRunning, "PreemptiveRunning"}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// Two registered threads stop the world at the same moment (the game
+// thread collecting while the main thread shuts down): the one that finds
+// the other's stop under way waits for it parked, so both stops finish.
+TEST_F(ThreadTest, TwoThreadsStoppingTheWorldAtOnceBothFinish) {
+  impl()->m_preemptive = 0;
+  constexpr int kRounds = 20000;
+  std::atomic<int> otherRounds{0};
+  java_lang_Thread* t = startThread([&otherRounds] {
+    for (int i = 0; i < kRounds; ++i) {
+      impl()->suspendThreads();
+      impl()->resumeThreads();
+      otherRounds.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    impl()->suspendThreads();
+    impl()->resumeThreads();
+  }
+  ASSERT_TRUE(waitFor([&] { return otherRounds.load() == kRounds; }, 20000)) << "the two stops wait for each other";
+  EXPECT_TRUE(waitDead(t));
+}
+
 namespace {
 
 // Makes a Thread whose target is reachable only through the Thread, and

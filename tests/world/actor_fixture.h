@@ -58,13 +58,11 @@ class ActorTest : public SpriteTest {
     cGame::s_difficulty = 1;
   }
 
-  // cGame::s_behaviourTables = the 31 tables of DBEHAVIOR, as the loading
-  // step publishes them.
+  // cGame::s_behaviourTables = the 31 tables of DBEHAVIOR, published by the
+  // loading step that does it in the game.
   static void publishBehaviourTables() {
-    ObjectArray* tables = ObjectArray::create(0, DBEHAVIOR::kTableCount);
-    ASSERT_NE(tables, nullptr);
-    for (jint k = 0; k < DBEHAVIOR::kTableCount; ++k) tables->set(k, DBEHAVIOR::s_tables[k]);
-    cGame::s_behaviourTables = tables;
+    cGame::publishBehaviourTables();
+    ASSERT_NE(cGame::s_behaviourTables, nullptr);
   }
 
   // The game's quarter-wave cosine table (65 entries, 256 = 1.0), as the

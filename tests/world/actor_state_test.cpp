@@ -332,7 +332,8 @@ TEST_F(ActorStateTest, EnterAndLeaveEventsOfTheStates) {
   hero->m_link = held;
   seen().clear();
   held->setBehaviourState(159);
-  EXPECT_EQ(seen(), (std::vector<std::string>{"M35:c3"}));
+  // The hero lets go into state 3 (its leave and enter events).
+  EXPECT_EQ(seen(), (std::vector<std::string>{"M35:c3", "E18:0", "E10:3"}));
   EXPECT_TRUE(held->hasFlag(cActor::kFlagGravity));
   EXPECT_EQ(held->m_velX, 0);
   hero->m_link = nullptr;

@@ -210,6 +210,8 @@ TEST_F(ShapeContactTest, ResponsesSteerTheCorrection) {
     hero->m_velY = c.velY;
     beginCollision(hero, c.moveX, c.moveY);
     if (c.onShapeGround) hero->m_groundId = floor->m_id;
+    // Blinking: the surface's blow is ignored, its response throws the hero.
+    static_cast<cHero*>(hero)->m_invulnerableTime = 1000;
 
     hero->collideShape(hero, owner, 0);
     EXPECT_EQ(hero->m_moveX, c.moveXOut);

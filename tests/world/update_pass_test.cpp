@@ -410,7 +410,7 @@ TEST_F(UpdatePassTest, HeroShapeResponses) {
       {"harmful underside", 2, 1, 0x80 | 2, 500, 0, -1, 5, 1, 500, false, false},
       {"harmful from below", 2, 1, 0x1000 | 2, -500, 0, -1, 4, 5, -up, false, true},
       {"harmful from below, on top", 2, 1, 0x1000 | 8, 500, 0, -1, 4, 1, 500, false, false},
-      {"bouncy top", 2, 1, 0x100 | 8, 0, 0, -1, 5, 1, 0, false, false},
+      {"bouncy top", 2, 1, 0x100 | 8, 0, 0, -1, 5, 2, -153600, false, false},
       {"bouncy under", 2, 1, 0x100 | 2, 0, 0, -1, 4, 1, 0, false, false},
       {"one-way wall passed", 2, 1, 0x400 | 4, 0, 10, -1, 4, 1, 0, false, false},
       {"one-way wall held", 2, 1, 0x400 | 4, 0, -10, -1, 1, 1, 0, false, false},
@@ -428,6 +428,8 @@ TEST_F(UpdatePassTest, HeroShapeResponses) {
     h->m_moveX = c.moveX;
     h->m_groundId = c.ground;
     h->m_link = nullptr;
+    // Blinking: the hero ignores the blows; the response's own steps show.
+    h->m_invulnerableTime = 1000;
     EXPECT_EQ(h->respondToShapeContact(owner, 5, c.bits, 0, 0, 1), c.result) << c.name;
     EXPECT_EQ(h->m_state, c.expectState) << c.name;
     EXPECT_EQ(h->m_velY, c.expectVelY) << c.name;

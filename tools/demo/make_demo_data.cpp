@@ -3,7 +3,10 @@
 // pool.txt becomes the entry "constants.bin" (the string constant pool) and
 // app.jad the entry "app.jad" (the application properties, one
 // "key: value" line each, rewritten by the properties writer so that a
-// line the program would misread stops the build).
+// line the program would misread stops the build). The world's packs come
+// from demo_level.cpp (level 0 from level0.txt, pictures drawn by code),
+// the start-up and menu content from demo_content.cpp (texts_en.txt, the
+// font_*.txt glyph sources, pictures and sounds made by code).
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "tools/archive_writer.h"
+#include "tools/demo/demo_content.h"
+#include "tools/demo/demo_level.h"
 #include "tools/jad_writer.h"
 #include "tools/pool_writer.h"
 
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
     std::vector<ArchiveEntry> entries;
     entries.push_back({"constants.bin", writeConstantPool(parsePoolSource(readText(source + "/pool.txt"), kPoolMinCount))});
     entries.push_back({"app.jad", writeAppDescriptor(parseJadSource(readText(source + "/app.jad")))});
+    for (ArchiveEntry& file : demoWorldFiles(source)) entries.push_back(std::move(file));
+    for (ArchiveEntry& file : demoContentFiles(source)) entries.push_back(std::move(file));
     writeFile(argv[2], writeArchive(entries));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_demo_data: %s\n", e.what());
