@@ -350,4 +350,5 @@ void registerGameClasses() {
   registerFrontEndClasses();
   registerInGameClasses();
   registerHudClasses();
+  registerTouchClasses();
 }

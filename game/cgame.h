@@ -623,6 +623,25 @@ class cGame : public javax_microedition_lcdui_Canvas,
   static void clearFrontEndStatics();
   static Object** const* frontEndStaticRoots(jint* count);
 
+  // ---- touch input (touch.cpp)
+  // The touch was handled in this tick; the layout of the last pad scan;
+  // the key code of the held pad button (0 none), kept so that a layout
+  // change releases the key that was pressed.
+  static jboolean s_touchConsumed;
+  static jint s_touchLayoutScanned;
+  static jint s_touchHeldKey;
+  // Once per tick: the stylus state turned into keys, selections, soft-key
+  // touches and the touch pad of the current state.
+  static void handleTouch();
+  // After a release: the held pad button's key up, the stylus state reset.
+  // Without a release nothing changes.
+  static void endTouch();
+  // Releases the held pad button when layout differs from the last scan's.
+  static void setTouchLayout(jint layout);
+  static jboolean isInsideRect(jint px, jint py, jint x, jint y, jint w, jint h);
+  static jboolean isInsideCorners(jint px, jint py, jint x1, jint y1, jint x2, jint y2);
+  static void clearTouchStatics();
+
   // ---- in-game screens (ingame.cpp)
   // The level-complete board has been confirmed and is no longer painted;
   // the in-game menu is left for good (its remembered position is reset).
@@ -699,6 +718,8 @@ void registerDialogClasses();
 void registerFrontEndClasses();
 // The HUD statics' group.
 void registerHudClasses();
+// The touch statics' group.
+void registerTouchClasses();
 // The in-game statics' group and the handlers of states 11, 12, 14, 15,
 // 16, 19 and 29.
 void registerInGameClasses();

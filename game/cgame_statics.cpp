@@ -139,6 +139,26 @@ void cGame::clinit() {
   s_touchButton = -1;
   s_touchPadDrawTable = ObjectArray::create(0, 6);
   s_touchPadButtons = ObjectArray::create(0, 6);
+  // Pad layouts: buttons (frame, landscape x, y, key code), idle pictures
+  // (frame, x, y).
+  if (s_touchPadButtons && s_touchPadButtons->m_data && s_touchPadDrawTable && s_touchPadDrawTable->m_data) {
+    s_touchPadButtons->set(0, IntArray::of({4, 150, 325, '2', 5, 150, 325, '8', 6, 150, 325, '4', 7, 150, 325, '6',
+                                            8, 150, 325, '1', 9, 150, 325, '7', 10, 150, 325, '3', 11, 150, 325, '9',
+                                            12, 640, 480, '0', 13, 640, 480, '5'}));
+    s_touchPadButtons->set(1, IntArray::of({18, 0, 240, '4', 16, 640, 240, '6', 25, 0, 480, '8', 20, 640, 480, '5'}));
+    s_touchPadButtons->set(2, IntArray::of({18, 0, 240, '4', 16, 640, 240, '6', 14, 640, 480, '5'}));
+    s_touchPadButtons->set(3, IntArray::of({4, 150, 325, '2', 5, 150, 325, '8', 6, 150, 325, '4', 7, 150, 325, '6',
+                                            27, 640, 480, '5'}));
+    s_touchPadButtons->set(4, IntArray::of({22, 640, 480, '5'}));
+    s_touchPadButtons->set(5, IntArray::of({4, 150, 325, '2', 5, 150, 325, '8', 6, 150, 325, '4', 7, 150, 325, '6',
+                                            8, 150, 325, '1', 9, 150, 325, '7', 10, 150, 325, '3', 11, 150, 325, '9'}));
+    s_touchPadDrawTable->set(0, IntArray::of({0, 150, 325, 2, 640, 480}));
+    s_touchPadDrawTable->set(1, IntArray::of({17, 0, 240, 15, 640, 240, 24, 0, 480, 19, 640, 480}));
+    s_touchPadDrawTable->set(2, IntArray::of({17, 0, 240, 15, 640, 240, 3, 640, 480}));
+    s_touchPadDrawTable->set(3, IntArray::of({1, 150, 325, 26, 640, 480}));
+    s_touchPadDrawTable->set(4, IntArray::of({22, 640, 480}));
+    s_touchPadDrawTable->set(5, IntArray::of({0, 150, 325}));
+  }
 
   // Loading.
   s_fonts = ObjectArray::create(0, 3);
