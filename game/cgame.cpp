@@ -42,6 +42,10 @@ Bsprite* fontAt(jint font) {
   return !isNullRef(o) && o->classId() == kClass_Bsprite ? static_cast<Bsprite*>(o) : nullptr;
 }
 
+void setFontPalette(jint font, jint palette) {
+  if (Bsprite* f = fontAt(font)) f->setPalette(palette);
+}
+
 String* gameText(jint id, const char* where) {
   String* s = cGame::getString(id);
   return takeException(where) ? nullptr : s;

@@ -14,6 +14,8 @@ bool takeException(const char* where);
 
 // The sprite font of that index in cGame::s_fonts; null when there is none.
 Bsprite* fontAt(jint font);
+// Selects the palette of that font; nothing when there is no such font.
+void setFontPalette(jint font, jint palette);
 
 // Game text id; null when the text pack lacks it (the exception is taken,
 // logged with where).

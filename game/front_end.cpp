@@ -43,6 +43,7 @@ jboolean cActor::s_tutorialPage = 0;
 namespace {
 
 using gameflow::fontAt;
+using gameflow::setFontPalette;
 
 using Graphics = javax_microedition_lcdui_Graphics;
 
@@ -138,10 +139,6 @@ constexpr jint kCreditsStartY = 448;
 // ------------------------------------------------------------ helpers
 
 Graphics* gfx() { return cGame::s_graphics; }
-
-void setFontPalette(jint font, jint palette) {
-  if (Bsprite* f = fontAt(font)) f->setPalette(palette);
-}
 
 // Game text i; null when the text pack lacks it.
 String* text(jint i) { return gameflow::gameText(i, "cGame front end"); }

@@ -31,6 +31,7 @@ ObjectArray* cGame::s_touchPadRects = nullptr;
 namespace {
 
 using gameflow::fontAt;
+using gameflow::setFontPalette;
 
 using Graphics = javax_microedition_lcdui_Graphics;
 
@@ -132,10 +133,6 @@ constexpr jint kAnchorMiddleRight = 10;
 // ------------------------------------------------------------ helpers
 
 Graphics* gfx() { return cGame::s_graphics; }
-
-void setFontPalette(jint font, jint palette) {
-  if (Bsprite* f = fontAt(font)) f->setPalette(palette);
-}
 
 // Game text i; null when the text pack lacks it.
 String* text(jint i) { return gameflow::gameText(i, "cGame in-game screens"); }
