@@ -99,6 +99,8 @@ void FillRect16(uint16_t* destination, jint width, jint height, jint strideBytes
 
 // ------------------------------------------------------------------ state
 
+Graphics::DrawObserver Graphics::s_drawObserver = nullptr;
+
 Object* Graphics::initHeader(void* block) { return constructObject<Graphics>(block, kClassId); }
 
 void Graphics::initWithImage(javax_microedition_lcdui_Image* image) {
@@ -220,6 +222,8 @@ void Graphics::fillRectOn(const PixelView16& view, int64_t x, int64_t y, int64_t
 }
 
 void Graphics::fillRect(jint x, jint y, jint width, jint height) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpFillRect, nullptr, x, y, width, height);
   PixelView16 view = targetPixels();
   fillRectOn(view, x, y, width, height);
 }
@@ -306,11 +310,15 @@ void Graphics::drawLineOn(const PixelView16& view, int64_t x1, int64_t y1, int64
 }
 
 void Graphics::drawLine(jint x1, jint y1, jint x2, jint y2) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawLine, nullptr, x1, y1, x2, y2);
   PixelView16 view = targetPixels();
   drawLineOn(view, x1, y1, x2, y2);
 }
 
 void Graphics::drawRect(jint x, jint y, jint width, jint height) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawRect, nullptr, x, y, width, height);
   PixelView16 view = targetPixels();
   const int64_t r = int64_t(x) + width, b = int64_t(y) + height;
   drawLineOn(view, x, y, r, y);
@@ -329,6 +337,8 @@ void Graphics::outline(const PixelView16& view, int64_t left, int64_t top, int64
 // ------------------------------------------------------ rounded rectangles
 
 void Graphics::drawRoundRect(jint x, jint y, jint width, jint height, jint arcWidth, jint /*arcHeight*/) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawRoundRect, nullptr, x, y, width, height, arcWidth, 0);
   PixelView16 view = targetPixels();
   const int64_t r = std::max<int64_t>(int64_t(arcWidth) - 2, 0) >> 1;
   const int64_t right = int64_t(x) + width - 1, bottom = int64_t(y) + height - 1;
@@ -360,6 +370,8 @@ void Graphics::drawRoundRect(jint x, jint y, jint width, jint height, jint arcWi
 }
 
 void Graphics::fillRoundRect(jint x, jint y, jint width, jint height, jint arcWidth, jint /*arcHeight*/) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpFillRoundRect, nullptr, x, y, width, height, arcWidth, 0);
   PixelView16 view = targetPixels();
   const int64_t r = std::max<int64_t>(int64_t(arcWidth) - 2, 0) >> 1;
   const int64_t right = int64_t(x) + width - 1, bottom = int64_t(y) + height - 1;
@@ -445,16 +457,22 @@ void Graphics::arc(jint x, jint y, jint width, jint height, jint startAngle, jin
 }
 
 void Graphics::drawArc(jint x, jint y, jint width, jint height, jint startAngle, jint arcAngle) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawArc, nullptr, x, y, width, height, startAngle, arcAngle);
   arc(x, y, width, height, startAngle, arcAngle, false);
 }
 
 void Graphics::fillArc(jint x, jint y, jint width, jint height, jint startAngle, jint arcAngle) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpFillArc, nullptr, x, y, width, height, startAngle, arcAngle);
   arc(x, y, width, height, startAngle, arcAngle, true);
 }
 
 // -------------------------------------------------------------- triangles
 
 void Graphics::fillTriangle(jint x1, jint y1, jint x2, jint y2, jint x3, jint y3) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpFillTriangle, nullptr, x1, y1, x2, y2, x3, y3);
   int64_t ax = x1, ay = y1, bx = x2, by = y2, cx = x3, cy = y3;
   // Sorted by y; of equal y the earlier vertex stays first.
   if (ay > by) std::swap(ax, bx), std::swap(ay, by);

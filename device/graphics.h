@@ -173,7 +173,40 @@ class javax_microedition_lcdui_Graphics : public Object {
   void drawChar(jchar ch, jint x, jint y, jint anchor);
   void drawChars(CharArray* data, jint offset, jint length, jint x, jint y, jint anchor);
 
+  // ---------------------------------------------------- drawing observer
+  // When an observer is set, each primitive above reports its call to it
+  // before drawing: the game library's drawing log (a test and benchmark
+  // aid) records frames through it. Null in the program, where it costs
+  // each call one test. source is the call's image, pixel array, String or
+  // char array (null for the shapes); args are its int arguments in the
+  // order of the declaration (drawImage reports as the drawRegion of the
+  // whole image, drawString as its drawSubstring, a jboolean as 0 or 1).
+  enum DrawOp : jint {
+    kOpFillRect,
+    kOpDrawLine,
+    kOpDrawRect,
+    kOpDrawRoundRect,
+    kOpFillRoundRect,
+    kOpDrawArc,
+    kOpFillArc,
+    kOpFillTriangle,
+    kOpDrawRegion,
+    kOpDrawRGB,
+    kOpDrawSubstring,
+    kOpDrawChar,
+    kOpDrawChars,
+  };
+  using DrawObserver = void (*)(javax_microedition_lcdui_Graphics* g, jint op, Object* source, const jint* args,
+                                jint count);
+  static DrawObserver s_drawObserver;
+
  private:
+  template <class... Args>
+  void reportDraw(jint op, Object* source, Args... args) {
+    const jint values[] = {jint(args)...};
+    s_drawObserver(this, op, source, values, jint(sizeof...(Args)));
+  }
+
   struct Rect {
     jint x, y, w, h;
   };

@@ -225,6 +225,8 @@ void Graphics::drawImage(Image* img, jint x, jint y, jint anchor) {
 
 void Graphics::drawRegion(Image* src, jint xSrc, jint ySrc, jint width, jint height, jint transform, jint xDest,
                           jint yDest, jint anchor) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawRegion, src, xSrc, ySrc, width, height, transform, xDest, yDest, anchor);
   if (isNullRef(src)) {
     logCheck("drawRegion pSrc");
     return;
@@ -306,6 +308,8 @@ void Graphics::drawRegion(Image* src, jint xSrc, jint ySrc, jint width, jint hei
 
 void Graphics::drawRGB(IntArray* rgbData, jint offset, jint scanlength, jint x, jint y, jint width, jint height,
                        jboolean processAlpha) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawRGB, rgbData, offset, scanlength, x, y, width, height, processAlpha ? 1 : 0);
   if (isNullRef(rgbData) || rgbData->classId() != kClass_IntArray) {
     logCheck("drawRGB rgbData");
     return;

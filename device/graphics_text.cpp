@@ -85,15 +85,23 @@ void Graphics::drawString(String* str, jint x, jint y, jint anchor) {
 }
 
 void Graphics::drawSubstring(String* str, jint offset, jint len, jint x, jint y, jint anchor) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawSubstring, str, offset, len, x, y, anchor);
   if (isNullRef(str)) return;
   const jint length = str->length();
   if (length == 0 || offset < 0 || len <= 0 || int64_t(offset) + len > length) return;
   drawUnits(this, str->units() + offset, len, x, y, anchor);
 }
 
-void Graphics::drawChar(jchar ch, jint x, jint y, jint anchor) { drawUnits(this, &ch, 1, x, y, anchor); }
+void Graphics::drawChar(jchar ch, jint x, jint y, jint anchor) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawChar, nullptr, ch, x, y, anchor);
+  drawUnits(this, &ch, 1, x, y, anchor);
+}
 
 void Graphics::drawChars(CharArray* data, jint offset, jint length, jint x, jint y, jint anchor) {
+  if (s_drawObserver) [[unlikely]]
+    reportDraw(kOpDrawChars, data, offset, length, x, y, anchor);
   if (isNullRef(data)) return;
   if (offset < 0 || length < 0 || int64_t(offset) + length > data->m_length) {
     logPrintf("drawChars range");

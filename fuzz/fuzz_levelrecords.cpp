@@ -31,22 +31,6 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// What the start-up leaves before a level's actors are read: the key
-// arrays (no key held), the behaviour tables and the cosine table; level 0
-// (world size and camera bounds of a 1280 x 960 world) at the fixed tick.
-void prepareLevel() {
-  cGame::s_keyFrameState.store(ByteArray::create(cGame::kKeyCount));
-  cGame::s_keyState.store(ByteArray::create(cGame::kKeyCount));
-  check(cGame::s_keyFrameState.load() && cGame::s_keyState.load());
-  check(fuzz::prepareWorld());
-  cGame::s_frameCounter = 0;
-  cGame::s_worldWidth = 1280;
-  cGame::s_worldHeight = 960;
-  cGame::s_cameraMinX = cGame::s_cameraMinY = 0;
-  cGame::s_cameraMaxX = 640;
-  cGame::s_cameraMaxY = 480;
-}
-
 void checkTable() {
   ObjectArray* table = cGame::s_actors;
   check(table && table->m_length == cGame::kActorTableSize);
@@ -70,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
   runStaticInitializers(g_app);
   check(!getPendingException());
-  prepareLevel();
+  check(fuzz::prepareLevelWorld());
   cGame::s_levelActorData = fuzz::byteArrayOf(data, size);
 
   cGame::loadLevelActors();

@@ -27,4 +27,20 @@ inline bool prepareWorld() {
   return true;
 }
 
+// prepareWorld, and what the start-up leaves before a level's actors are
+// read: the key arrays (no key held), a 1280 x 960 world with the camera
+// bounds of a 640 x 480 view, frame 0. false when the heap cannot hold it.
+inline bool prepareLevelWorld() {
+  cGame::s_keyFrameState.store(ByteArray::create(cGame::kKeyCount));
+  cGame::s_keyState.store(ByteArray::create(cGame::kKeyCount));
+  if (!cGame::s_keyFrameState.load() || !cGame::s_keyState.load() || !prepareWorld()) return false;
+  cGame::s_frameCounter = 0;
+  cGame::s_worldWidth = 1280;
+  cGame::s_worldHeight = 960;
+  cGame::s_cameraMinX = cGame::s_cameraMinY = 0;
+  cGame::s_cameraMaxX = 640;
+  cGame::s_cameraMaxY = 480;
+  return true;
+}
+
 }  // namespace fuzz

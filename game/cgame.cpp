@@ -11,6 +11,7 @@
 #include "device/midlet.h"
 #include "game/cgame_internal.h"
 #include "game/vanto_skpi.h"
+#include "game/xpr.h"
 #include "gamelib/anim_player.h"
 #include "gamelib/sprite.h"
 #include "platform/log.h"
@@ -355,4 +356,6 @@ void registerGameClasses() {
   registerInGameClasses();
   registerHudClasses();
   registerTouchClasses();
+  XPR::registerClass();
+  XPR::registerScreen();
 }

@@ -696,6 +696,12 @@ class cGame : public javax_microedition_lcdui_Canvas,
   static String* formatThousands(jint value);
   static void clearHudStatics();
 
+  // ---- promotion host state (xpr_paint.cpp)
+  // Handler of state 31: the promotion painted into a 640 x 480 m_image
+  // and copied into the frame turned a quarter, the game keys as its
+  // actions, back to the main menu when the visit ends.
+  static void statePromotion(jint message);
+
   // The class initialiser (statics set-up step 8).
   static void clinit();
   // Every static above to 0 or null (s_runStatus to -1: not started).

@@ -305,13 +305,13 @@ void setSavedSelection(jint menu, jint value) {
 void buildTextPage() {
   jint titleLines = 0;
   cGame::s_pageTitleLines = nullptr;
-  if (ShortArray* lines = wrap(0, text(cGame::s_pageTextId), 500)) {
+  if (ShortArray* lines = wrap(0, cGame::levelText(cGame::s_pageTextId), 500)) {
     ShortArray* copy = ShortArray::create(lines->m_length);
     if (copy) java_lang_System::arraycopy(lines, 0, copy, 0, lines->m_length);
     cGame::s_pageTitleLines = copy;
     titleLines = lineCount(copy);
   }
-  cGame::s_wrappedText = text(jint(uint32_t(cGame::s_pageTextId) + 1u));
+  cGame::s_wrappedText = cGame::levelText(jint(uint32_t(cGame::s_pageTextId) + 1u));
   setFontPalette(1, 1);
   cGame::s_textLines = wrap(1, cGame::s_wrappedText, 500);
   cGame::s_pageBoxHeight = titleLines * 60 + lineCount(cGame::s_textLines) * 34;
@@ -351,7 +351,7 @@ void paintTextPage() {
   const jint top = (480 - h) / 2;
   whiteBox(480 - top - h, 53, h, 534);
   const jint titleLines = lineCount(cGame::s_pageTitleLines);
-  drawWrapped(0, text(cGame::s_pageTextId), cGame::s_pageTitleLines, 320, (titleLines * 40 - h + 480) / 2,
+  drawWrapped(0, cGame::levelText(cGame::s_pageTextId), cGame::s_pageTitleLines, 320, (titleLines * 40 - h + 480) / 2,
               kAnchorCentre);
   drawWrapped(1, cGame::s_wrappedText, cGame::s_textLines, 320, titleLines * 20 + 240, kAnchorCentre);
   setFontPalette(1, 0);

@@ -160,6 +160,10 @@ void releaseLevelScene() {
   cGame::resetLevelState(1);
   cGame::clearCinematicStatics();
   cGame::s_backdropHidden = 0;
+  // The level's full-screen backdrop image goes with the level: the menus
+  // do not draw it and the next level makes a new one.
+  cGame::s_backdropImage = nullptr;
+  cGame::s_backdropGraphics = nullptr;
 }
 
 // Phase 2 step 1: the level's actors.

@@ -103,8 +103,10 @@ Rect padRect(jint layout, jint button) {
 }
 
 // Releases the held pad button by the key it pressed.
+// Lets the key the stylus holds up: a pad button's, or fire held with the
+// pad switched off (no button then).
 void releaseHeld() {
-  if (cGame::s_touchButton >= 0 && cGame::s_touchHeldKey != 0) release(cGame::s_touchHeldKey);
+  if (cGame::s_touchHeldKey != 0) release(cGame::s_touchHeldKey);
   cGame::s_touchButton = -1;
   cGame::s_touchHeldKey = 0;
 }
@@ -209,12 +211,19 @@ void touchPad(const Stylus& s) {
       break;
     }
   } else if (s.released) {
-    release('5');
+    // Fire, and whatever pad button was still held when the pad went off.
+    const jint held = cGame::s_touchHeldKey;
+    releaseHeld();
+    if (held != '5') release('5');
     cGame::s_touchConsumed = 1;
   } else if (s.pressed) {
     if (!isNullRef(cHero::s_vehicle)) cHero::s_vehicle->setAngle(cGame::atan2(320 - s.y, s.x - 240));
     if (getPendingException()) return;
+    // Fire is kept as the held key, so that a release after the pad has come
+    // back on (the hero left the state that switches it off) lets it up.
+    if (cGame::s_touchButton >= 0) releaseHeld();
     press('5');
+    cGame::s_touchHeldKey = '5';
     cGame::s_touchConsumed = 1;
   }
   if (s.pressed && !s.released && !cGame::s_touchConsumed) {
@@ -395,4 +404,10 @@ Object** const* touchStaticRoots(jint* count) {
 }
 }  // namespace
 
-void registerTouchClasses() { registerStaticFieldGroup({"cGame touch", touchStaticRoots, cGame::clearTouchStatics}); }
+void registerTouchClasses() {
+  registerStaticFieldGroup({"cGame touch", touchStaticRoots, cGame::clearTouchStatics});
+  // The tick's step 2: the stylus input of the current state.
+  GameTickEntries entries = cGame::tickEntries();
+  entries.touchInput = cGame::handleTouch;
+  cGame::setTickEntries(entries);
+}

@@ -8,6 +8,7 @@
 
 #include "classlib/string.h"
 #include "classlib/system.h"
+#include "gamelib/draw_log.h"
 #include "gamelib/pack.h"
 #include "gamelib/sprite_internal.h"
 #include "platform/log.h"
@@ -223,6 +224,7 @@ void Bsprite::clearTables() {
 }
 
 void Bsprite::paintModule(javax_microedition_lcdui_Graphics* g, jint module, jint x, jint y, jint transform) {
+  const DrawLogScope logged(DrawLog::kModule, this, g, module, x, y, transform);
   if (ModulePainter painter = g_modulePainter.load()) painter(this, g, module, x, y, transform);
 }
 

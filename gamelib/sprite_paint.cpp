@@ -13,6 +13,7 @@
 #include "device/graphics.h"
 #include "device/image.h"
 #include "gamelib/anim_player.h"
+#include "gamelib/draw_log.h"
 #include "gamelib/effects.h"
 #include "gamelib/screen_draw.h"
 #include "gamelib/sprite.h"
@@ -557,6 +558,7 @@ void Bsprite::paintFrameModule(Graphics* g, jint frame, jint fm, jint x, jint y,
 }
 
 void Bsprite::paintFrame(Graphics* g, jint frame, jint x, jint y, jint flags, jint, jint) {
+  const DrawLogScope logged(DrawLog::kFrame, this, g, frame, x, y, flags);
   const jint count = u8(m_frameModuleCount, frame);
   CHECK_READS(1);
   // CHECK_PENDING(2) after every module, with the thread's state looked up
@@ -577,6 +579,7 @@ void Bsprite::paintFrame(Graphics* g, jint frame, jint x, jint y, jint flags, ji
 }
 
 void Bsprite::paintAnimFrame(Graphics* g, jint anim, jint aframe, jint x, jint y, jint flags, jint, jint) {
+  const DrawLogScope logged(DrawLog::kAnimFrame, this, g, anim, aframe, x, y, flags);
   const jint i = wrapAdd(Array::get16(m_animFirstFrame, anim), aframe);
   CHECK_PENDING(1);
   const jint own = Array::get8(m_aframeFlags, i) & 0xFF;

@@ -8,6 +8,7 @@
 
 #include "classlib/string.h"
 #include "classlib/string_buffer.h"
+#include "gamelib/draw_log.h"
 #include "gamelib/sprite.h"
 #include "platform/log.h"
 #include "runtime/array.h"
@@ -156,6 +157,7 @@ void Bsprite::measureText(String* text, CharArray* chars) {
 void Bsprite::drawText(Graphics* g, String* text, CharArray* chars, jint x, jint y, jint anchor,
                        jboolean keepPalette) {
   if (isNullRef(text) && isNullRef(chars)) return;
+  const DrawLogScope logged(this, g, text, chars, x, y, anchor, keepPalette);
   y = wrapAdd(y, scaled(this, m_baseline));
   measureText(text, chars);
   if (anchor & SpriteText::kAnchorRight)

@@ -5,6 +5,7 @@
 #include "device/graphics.h"
 #include "device/image.h"
 #include "gamelib/cgame_shared.h"
+#include "gamelib/draw_log.h"
 #include "gamelib/sprite.h"
 #include "platform/log.h"
 #include "runtime/array.h"
@@ -410,6 +411,7 @@ void T::tileLayerPaint(Graphics* g, jint x, jint y, jint layer) {
       if (l != s_overlaySource) tileLayerPaint(g, x, y, l);
     return;
   }
+  const DrawLogScope logged(DrawLog::kTileLayer, nullptr, g, x, y, layer, 0);
   IntArray* p = paramsOf(layer);
   if (!p || (*p)[kActive] != 1 || (*p)[kVisible] != 1) return;
   const jint tw = tileWidth(), th = tileHeight(), vw = viewWidth(), vh = viewHeight();

@@ -327,12 +327,62 @@ void setUpFluidLogging() {
   });
 }
 
+// Every graph plays its song on a synthesizer of its own, but the sound
+// font's sample data is loaded once per path: a synthesizer kept for that
+// alone owns the font (and the loader it came from) for the rest of the
+// process, and each graph's synthesizer plays from it. A font per
+// synthesizer would hold the whole sample set again for every tune that is
+// prefetched. Since the synthesizers share the font's samples (they count
+// their users), every call into a decoder's synthesizer is made under one
+// lock.
+std::mutex g_synthMutex;
+
+struct SharedSoundFont {
+  std::string path;
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* owner = nullptr;
+  fluid_sfont_t* font = nullptr;
+};
+
+// The font of path, loaded on first use; null when it cannot be loaded
+// (the next call tries again). The caller holds g_synthMutex.
+fluid_sfont_t* sharedSoundFont(const std::string& path) {
+  static std::vector<SharedSoundFont>* fonts = new std::vector<SharedSoundFont>();
+  for (const SharedSoundFont& f : *fonts)
+    if (f.path == path) return f.font;
+  SharedSoundFont f;
+  f.path = path;
+  f.settings = new_fluid_settings();
+  if (!f.settings) return nullptr;
+  fluid_settings_setint(f.settings, "synth.lock-memory", 0);
+  fluid_settings_setint(f.settings, "synth.polyphony", 1);
+  f.owner = new_fluid_synth(f.settings);
+  const int id = f.owner ? fluid_synth_sfload(f.owner, path.c_str(), 0) : FLUID_FAILED;
+  f.font = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(f.owner, id);
+  if (!f.font) {
+    if (f.owner) delete_fluid_synth(f.owner);
+    delete_fluid_settings(f.settings);
+    return nullptr;
+  }
+  fonts->push_back(f);
+  return f.font;
+}
+
 class MidiDecoder : public Decoder {
  public:
   static constexpr uint32_t kChunk = 512;
+  // Voices of a graph's synthesizer: plenty for the game's tunes; each
+  // voice costs memory whether it sounds or not.
+  static constexpr int kPolyphony = 64;
 
   ~MidiDecoder() override {
-    if (m_synth) delete_fluid_synth(m_synth);
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    if (m_synth) {
+      // The shared font is taken off first so that deleting the
+      // synthesizer leaves it alone.
+      if (m_font) fluid_synth_remove_sfont(m_synth, m_font);
+      delete_fluid_synth(m_synth);
+    }
     if (m_settings) delete_fluid_settings(m_settings);
   }
 
@@ -343,25 +393,45 @@ class MidiDecoder : public Decoder {
     durationFrames = m_song.durationUs * int64_t(rate) / 1000000;
     duration = m_song.durationUs * 10;
     setUpFluidLogging();
+    std::lock_guard<std::mutex> lock(g_synthMutex);
     m_settings = new_fluid_settings();
     if (!m_settings) return E_OUTOFMEMORY;
     fluid_settings_setnum(m_settings, "synth.sample-rate", double(rate));
     fluid_settings_setnum(m_settings, "synth.gain", 0.4);
     fluid_settings_setint(m_settings, "synth.lock-memory", 0);
+    fluid_settings_setint(m_settings, "synth.polyphony", kPolyphony);
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) return E_OUTOFMEMORY;
     std::string font = soundFontPath();
-    if (fluid_synth_sfload(m_synth, font.c_str(), 1) == FLUID_FAILED) {
+    fluid_sfont_t* shared = sharedSoundFont(font);
+    if (!shared || fluid_synth_add_sfont(m_synth, shared) == FLUID_FAILED) {
       logPrintf("media graph: cannot load the sound font %s", font.c_str());
       return E_FAIL;
     }
+    m_font = shared;
     m_buffer.resize(size_t(kChunk) * 2);
     m_floats.resize(size_t(kChunk) * 2);
-    seek(0);
+    seekLocked(0);
     return S_OK;
   }
 
   void seek(int64_t frame) override {
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    seekLocked(frame);
+  }
+
+  uint32_t produce(uint32_t maxFrames, const uint8_t** data) override {
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    return produceLocked(maxFrames, data);
+  }
+
+  uint32_t produceTail(uint32_t maxFrames, const uint8_t** data) override {
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    return produceTailLocked(maxFrames, data);
+  }
+
+ private:
+  void seekLocked(int64_t frame) {
     // Back to the start state (every sound cut), then every setting
     // (programs, controllers, bends) that the events before the position
     // made; the notes held at the position sound again from it.
@@ -388,7 +458,7 @@ class MidiDecoder : public Decoder {
     m_tailStarted = false;
   }
 
-  uint32_t produce(uint32_t maxFrames, const uint8_t** data) override {
+  uint32_t produceLocked(uint32_t maxFrames, const uint8_t** data) {
     uint32_t n = uint32_t(std::min<int64_t>({maxFrames, kChunk, durationFrames - m_pos}));
     uint32_t written = 0;
     while (written < n) {
@@ -406,7 +476,7 @@ class MidiDecoder : public Decoder {
     return n;
   }
 
-  uint32_t produceTail(uint32_t maxFrames, const uint8_t** data) override {
+  uint32_t produceTailLocked(uint32_t maxFrames, const uint8_t** data) {
     if (!m_tailStarted) {
       fluid_synth_all_notes_off(m_synth, -1);
       m_tailStarted = true;
@@ -418,7 +488,6 @@ class MidiDecoder : public Decoder {
     return n;
   }
 
- private:
   // Rendered as floats and rounded here: the synthesiser's own 16-bit
   // output adds dither, so silence would not be silent.
   void render(uint32_t offset, uint32_t frames) {
@@ -458,6 +527,7 @@ class MidiDecoder : public Decoder {
   MidiSong m_song;
   fluid_settings_t* m_settings = nullptr;
   fluid_synth_t* m_synth = nullptr;
+  fluid_sfont_t* m_font = nullptr;  // the shared font, once added
   std::vector<int16_t> m_buffer;
   std::vector<float> m_floats;
   int64_t m_pos = 0;

@@ -170,6 +170,9 @@ __attribute__((noinline)) NO_VPTR void ObjectManager::collect(int flags) {
   // The lock is recursive: only a destructor run by this very collection
   // can get here while it is in progress.
   if (m_collecting) return;
+  // Near the runtime's end only the shutdown collection runs (see
+  // beginClosing).
+  if (m_closing && !(flags & kGcShutdown)) return;
   m_collecting = true;
   m_scanFrom = scanFrom;
   {

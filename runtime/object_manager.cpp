@@ -40,6 +40,7 @@ ObjectManager::ObjectManager(Application* application)
       m_staticRootCount(0),
       m_constantPoolRoot(nullptr),
       m_collecting(false),
+      m_closing(false),
       m_scanFrom(nullptr),
       m_markOverflow(false),
       m_startBits(nullptr),
@@ -75,6 +76,7 @@ ObjectManager::~ObjectManager() {
 bool ObjectManager::runAtSafePoints(void (*work)(void* ctx), void* ctx) {
   plat::SafePointScope safePoint;
   plat::Lock collection(m_gcLock);
+  if (m_closing) return false;
   ApplicationImpl* impl = ApplicationImpl::getInstance();
   for (int attempt = 0; attempt < kSafeStopAttempts; ++attempt) {
     SafeStop r = stopThreadsAtSafePoints(kSafeStopTimeoutMs);
@@ -88,6 +90,14 @@ bool ObjectManager::runAtSafePoints(void (*work)(void* ctx), void* ctx) {
     plat::sleepMs(2);
   }
   return false;
+}
+
+void ObjectManager::beginClosing() {
+  // Waiting for the collection lock is a safe point, so a collection that
+  // holds it can stop this thread and finish.
+  plat::SafePointScope safePoint;
+  plat::Lock collection(m_gcLock);
+  m_closing = true;
 }
 
 ObjectManager* currentObjectManager() {

@@ -72,6 +72,12 @@ class ObjectManager {
   // lock is given a few chances to get on, one that does not park within
   // a second is not waited for again.
   bool runAtSafePoints(void (*work)(void* ctx), void* ctx);
+  // The runtime's end is near: waits for a collection or safe-point run
+  // in progress on another thread to finish, then lets no new one start
+  // (they return at once, refusing), so that the threads the end stops are
+  // never stopped inside one, holding its locks; the shutdown collection
+  // (flags 2) still runs.
+  void beginClosing();
 
   // Root registration points. setStaticRoots: count entries, each the
   // address of a static reference field (null entries are skipped); the
@@ -159,6 +165,7 @@ class ObjectManager {
   jint m_staticRootCount;
   Object** m_constantPoolRoot;
   bool m_collecting;
+  bool m_closing;
   const void* m_scanFrom;
   bool m_markOverflow;
   // The object-start index of the current collection.

@@ -1,6 +1,7 @@
 #include "tools/level_writer.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -182,6 +183,151 @@ std::vector<uint8_t> writeCinematics(const std::vector<CinematicSource>& cinemat
     }
   }
   return out;
+}
+
+// ---- cinematics text
+
+namespace {
+
+// A whole number, decimal or 0x hexadecimal; false for any other word.
+bool parseNumber(const std::string& word, int64_t* out) {
+  if (word.empty() || word[0] == '@') return false;
+  size_t used = 0;
+  try {
+    *out = std::stoll(word, &used, 0);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return used == word.size();
+}
+
+int32_t narrow(int64_t v, const std::string& what) {
+  check(v >= INT32_MIN && v <= INT32_MAX, what + " does not fit 32 bits");
+  return int32_t(v);
+}
+
+// One command from its word and numbers.
+CinematicCommand makeCommand(const std::string& word, const std::vector<int64_t>& v, const std::string& where) {
+  auto count = [&](size_t n) {
+    check(v.size() == n, where + word + " takes " + std::to_string(n) + " numbers");
+  };
+  if (word == "move") {
+    count(3);
+    return CinematicCommand::move(narrow(v[0], where), narrow(v[1], where), narrow(v[2], where));
+  }
+  if (word == "anim") {
+    count(2);
+    return CinematicCommand::animation(narrow(v[0], where), narrow(v[1], where));
+  }
+  if (word == "flags") {
+    count(2);
+    check(v[1] >= INT32_MIN && v[1] <= UINT32_MAX, where + "flag mask does not fit 32 bits");
+    return CinematicCommand::flags(narrow(v[0], where), uint32_t(v[1]));
+  }
+  if (word == "activate") {
+    count(2);
+    return CinematicCommand::activation(narrow(v[0], where), narrow(v[1], where));
+  }
+  if (word == "sound") {
+    count(1);
+    return CinematicCommand::sound(narrow(v[0], where));
+  }
+  check(word == "command", where + "unknown word '" + word + "'");
+  check(!v.empty(), where + "command takes an opcode");
+  const int32_t opcode = narrow(v[0], where);
+  check(fitsInt8(opcode), where + "opcode outside -128..127");
+  std::vector<uint8_t> bytes;
+  for (size_t k = 1; k < v.size(); ++k) {
+    check(v[k] >= 0 && v[k] <= 255, where + "operand bytes are 0..255");
+    bytes.push_back(uint8_t(v[k]));
+  }
+  check(bytes.size() == size_t(cinematicOperandSize(opcode)),
+        where + "opcode " + std::to_string(opcode) + " takes " + std::to_string(cinematicOperandSize(opcode)) +
+            " operand bytes");
+  return CinematicCommand::raw(opcode, std::move(bytes));
+}
+
+}  // namespace
+
+bool CinematicTextReader::readLine(const std::string& line, int lineNumber) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  static const char* const kCommands[] = {"move", "anim", "flags", "activate", "sound", "command"};
+  auto isCommand = [](const std::string& w) {
+    return std::find(std::begin(kCommands), std::end(kCommands), w) != std::end(kCommands);
+  };
+  auto isStep = [](const std::string& w) { return w == "step" || (w.size() > 1 && w[0] == '@'); };
+  if (words.empty() || !(words[0] == "cinematic" || words[0] == "track" || isStep(words[0]) || isCommand(words[0])))
+    return false;
+  const std::string where = "cinematic line " + std::to_string(lineNumber) + ": ";
+  size_t k = 0;
+  auto number = [&](const std::string& what) {
+    int64_t v = 0;
+    check(k < words.size() && parseNumber(words[k], &v), where + "expected " + what);
+    ++k;
+    return v;
+  };
+  try {
+    while (k < words.size()) {
+      const std::string word = words[k++];
+      if (word == "cinematic") {
+        const int64_t id = number("the cinematic's id");
+        check(fitsInt16(id), where + "id outside -32768..32767");
+        auto found = std::find_if(m_cinematics.begin(), m_cinematics.end(),
+                                  [id](const CinematicSource& c) { return c.id == id; });
+        m_current = int(found - m_cinematics.begin());
+        if (found == m_cinematics.end()) m_cinematics.push_back({int32_t(id), {}});
+        m_inTrack = m_inStep = false;
+      } else if (word == "track") {
+        check(m_current >= 0, where + "a track without a cinematic before it");
+        CinematicTrack track;
+        track.kind = narrow(number("the track's kind"), where);
+        if (track.kind == 2 || track.kind == 3) track.target = narrow(number("the track's target"), where);
+        m_cinematics[size_t(m_current)].tracks.push_back(std::move(track));
+        m_inTrack = true;
+        m_inStep = false;
+      } else if (isStep(word)) {
+        check(m_inTrack, where + "a step without a track before it");
+        int64_t frame = 0;
+        if (word == "step")
+          frame = number("the step's frame");
+        else
+          check(parseNumber(word.substr(1), &frame), where + "step '" + word + "' is not @FRAME");
+        m_cinematics[size_t(m_current)].tracks.back().steps.push_back({narrow(frame, where), {}});
+        m_inStep = true;
+      } else {
+        check(isCommand(word), where + "unknown word '" + word + "'");
+        check(m_inStep, where + "a command without a step before it");
+        std::vector<int64_t> v;
+        int64_t x = 0;
+        while (k < words.size() && parseNumber(words[k], &x)) {
+          v.push_back(x);
+          ++k;
+        }
+        m_cinematics[size_t(m_current)].tracks.back().steps.back().commands.push_back(makeCommand(word, v, where));
+      }
+    }
+  } catch (const std::invalid_argument& e) {
+    const std::string what = e.what();
+    if (what.rfind("cinematic line ", 0) == 0) throw;
+    throw std::invalid_argument(where + what);
+  }
+  return true;
+}
+
+std::vector<CinematicSource> readCinematicText(const std::string& text) {
+  CinematicTextReader reader;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    check(reader.readLine(line, number), "cinematic line " + std::to_string(number) + ": not a cinematic line");
+  }
+  return reader.cinematics();
 }
 
 // ---- level pack

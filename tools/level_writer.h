@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,45 @@ struct CinematicSource {
 // not the opcode's, or steps not in strictly ascending frame order (two
 // steps at one frame would make the game skip the first one's commands).
 std::vector<uint8_t> writeCinematics(const std::vector<CinematicSource>& cinematics);
+
+// The cinematics of a level's text source. Items, each adding to the item
+// before it:
+//   cinematic ID        the cinematic with that id (made on first mention;
+//                       a later mention adds to it)
+//   track KIND [TARGET] a new track of the cinematic; TARGET (the actor
+//                       id, or the sprite slot) for kinds 2 and 3 only
+//   @FRAME or step FRAME a new step of the track
+//   move OP X Y         commands of the step: a move key (11, 12, 21, 31,
+//   anim OP N           41), an animation (22, 42), a flag mask (23, 43
+//   flags OP MASK       set; 24, 44 clear), an activation (opcode 34), a
+//   activate ID MODE    sound (37), or any opcode with its operand bytes
+//   sound N             as they stand
+//   command OP BYTE...
+// A line holds one item or several: one line per track reads
+//   cinematic 40 track 1 @0 move 12 320 240 @10 move 12 600 240 sound 3
+// and the same may be written an item a line. Cinematics come in the order
+// their ids first appear. Numbers are decimal or hexadecimal with 0x.
+// readLine takes one line: true when it starts with one of these words
+// (consumed), false for a line of another kind (the level source's own),
+// so a level source reader hands it every line it does not know. Throws
+// std::invalid_argument, naming the line, for a malformed item, one
+// without the item it adds to, or a value the command builders refuse.
+class CinematicTextReader {
+ public:
+  bool readLine(const std::string& line, int lineNumber = 0);
+  const std::vector<CinematicSource>& cinematics() const { return m_cinematics; }
+
+ private:
+  std::vector<CinematicSource> m_cinematics;
+  // The cinematic the items add to (-1 none yet), and whether its last
+  // track and that track's last step take further items.
+  int m_current = -1;
+  bool m_inTrack = false;
+  bool m_inStep = false;
+};
+// Every line of text through a reader; blank lines and lines starting with
+// '#' are skipped, any other line must be a cinematics line.
+std::vector<CinematicSource> readCinematicText(const std::string& text);
 
 // ---- level pack
 // A tile layer of a level: layer 0, 2, 3 or 4 and its map.

@@ -70,8 +70,12 @@ cActor* cGameWorld::enableById(jint id) {
     a->activate();
     return a;
   }
-  // Otherwise the id may name a cinematic; starting cinematics by id is
-  // not wired up yet, so nothing starts.
+  // Otherwise the id may name a cinematic: one that is not running (never
+  // started or stopped) starts from its first frame.
+  const jint index = findCinematicIndex(id);
+  ShortArray* frames = s_cinematicFrames;
+  if (index >= 0 && !isNullRef(frames) && frames->m_data && index < frames->m_length && (*frames)[index] < 0)
+    startCinematic(index);
   return nullptr;
 }
 

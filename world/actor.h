@@ -614,6 +614,67 @@ class cActor : public Object {
   // ---- text pages (game/front_end.cpp)
   // The text page opened by a level object is the tutorial's.
   static jboolean s_tutorialPage;
+
+  // ---- level objects and effects (level_objects.cpp)
+  // The per-type routines of cActor::update for water zones (6), line
+  // platforms (7), doors (18), race obstacles (19), droppers (24), wave
+  // triggers (35), refill stations (40), carriers (42), short-lived
+  // objects (43), thrown objects (58), effects (61, with the hero's
+  // special shot and its beam), wave droppers (63) and falling hazards
+  // (64). Each runs once per world step after the state clock.
+  void updateWaterZone();
+  void updateThrownObject();
+  void updateObstacle();
+  void updateEffect();
+  void updateDoor();
+  void updateWaveTrigger();
+  void updateWaveDropper();
+  void updateFallingHazard();
+  void updateLinePlatform();
+  void updateRefillStation();
+  void updateCarrier();
+  void updateType43();
+  // Subtypes 0-4 (record value 9) and the run-time drops.
+  void updateDropper();
+  // A wave trigger's wave sequence runs (one at a time); cleared by the
+  // level reset and at the end of the sequence.
+  static jboolean s_waveRunning;
+  static void clearLevelObjectStatics();
+
+  // ---- zones (enemy_behaviours.cpp)
+  // The actor's zone from its record into s_scratchBoxA, returned (8.8):
+  // left = (value 2 + value 7) << 8, top = (value 3 + value 8) << 8, right
+  // = left + (value 9 << 8), bottom = top + (value 10 << 8).
+  IntArray* getZoneBox();
+
+  // ---- exits, checkpoints, triggers, camera zones, pick-ups and gates
+  // (triggers.cpp)
+  // The per-type routines of cActor::update: special objects by the kind
+  // of record value 8 (5), triggers (10), camera zones (11), pick-ups (12),
+  // race pick-ups (20), props that wake near the hero (22), platforms that
+  // carry the hero (29), levers and gates (30), the final boss's orbiting
+  // partner (53).
+  void updateSpecial();
+  void updateTrigger();
+  void updateCameraZone();
+  void updatePickup();
+  void updateRacePickup();
+  void updateZoneAnimation();
+  void updatePlatform();
+  void updateGate();
+  void updateOrbiter();
+  // The target of a camera zone in control: the followed actor's target,
+  // moved by the zone's offset (record values 9, 10) and kept inside the
+  // zone by its edge bits (record value 12). The camera step runs it for
+  // the zone in control.
+  void applyCameraZoneTarget();
+  // Whether the left or the right corner of this actor's collision box (top
+  // corners or bottom corners) meets box: along this frame's move against a
+  // one-unit strip of box's bottom (or top, topStrip) edge when the actor
+  // moves on both axes, else by lying inside it.
+  bool cornersMeetEdge(IntArray* box, bool topCorners, bool topStrip);
+  // The scattered text of a kind-14 object, painted by the actor paint.
+  void paintScatteredText();
 };
 
 // Registers the actor classes' header initialisers, statics groups and

@@ -191,8 +191,7 @@ void paintText(cActor* a) {
     font->drawWrappedText(cGame::s_graphics, cGame::s_wrappedText, cGame::s_textLines, 320, cGame::s_loadingStep,
                           0, 999, kAnchorTop | kAnchorHCenter, -1);
   }
-  // Kind 14, the scattered text, is drawn by the per-character text drawer
-  // of the front end.
+  if (kind == kTextScattered) a->paintScatteredText();
 }
 
 }  // namespace

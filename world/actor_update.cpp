@@ -48,13 +48,30 @@ constexpr jint kPriorityStill = 10000;
 
 // Actor types.
 constexpr jint kTypeHero = 1;
+constexpr jint kTypeSpecial = 5;
+constexpr jint kTypeWaterZone = 6;
+constexpr jint kTypeLinePlatform = 7;
+constexpr jint kTypeTriggerZone = 10;
+constexpr jint kTypeCameraZone = 11;
+constexpr jint kTypePickup = 12;
 constexpr jint kTypeTrigger = 13;
+constexpr jint kTypeDoor = 18;
+constexpr jint kTypeObstacle = 19;
+constexpr jint kTypeRacePickup = 20;
+constexpr jint kTypeProp = 22;
+constexpr jint kTypeDropper = 24;
 constexpr jint kTypeCarrier = 29;
 constexpr jint kTypeLever = 30;
+constexpr jint kTypeWaveTrigger = 35;
 constexpr jint kTypeSubmarine = 36;
 constexpr jint kTypeHitSwitch = 39;
+constexpr jint kTypeRefillStation = 40;
+constexpr jint kTypeHeroCarrier = 42;
 constexpr jint kTypeShortLived = 43;
 constexpr jint kTypeOrbiter = 53;
+constexpr jint kTypeThrownObject = 58;
+constexpr jint kTypeEffect = 61;
+constexpr jint kTypeWaveDropper = 63;
 constexpr jint kTypeFallingHazard = 64;
 
 // Contact kinds of the hero's partners.
@@ -166,11 +183,76 @@ void cActor::update() {
     case kTypeHitSwitch:
       if (m_state == 0) setBehaviourState(kStateSwitchIdle);
       break;
-    // The routines of the level objects and effects (types 6, 7, 18, 19,
-    // 24, 35, 40, 42, 43, 58, 61, 63, 64) and of the exits, checkpoints,
-    // triggers, camera zones, pick-ups and gates (types 5, 10, 11, 12, 20,
-    // 22, 29, 30, 53) join this switch with their behaviours; until then
-    // those types run the state clock only.
+    // Exits, checkpoints, triggers, camera zones, pick-ups and gates
+    // (triggers.cpp).
+    case kTypeSpecial:
+      updateSpecial();
+      break;
+    case kTypeTriggerZone:
+      updateTrigger();
+      break;
+    case kTypeCameraZone:
+      updateCameraZone();
+      break;
+    case kTypePickup:
+      updatePickup();
+      break;
+    case kTypeRacePickup:
+      updateRacePickup();
+      break;
+    case kTypeProp:
+      updateZoneAnimation();
+      break;
+    case kTypeCarrier:
+      updatePlatform();
+      break;
+    case kTypeLever:
+      updateGate();
+      break;
+    case kTypeOrbiter:
+      updateOrbiter();
+      break;
+    // Level objects and effects (level_objects.cpp).
+    case kTypeWaterZone:
+      updateWaterZone();
+      break;
+    case kTypeLinePlatform:
+      updateLinePlatform();
+      break;
+    case kTypeDoor:
+      updateDoor();
+      break;
+    case kTypeObstacle:
+      updateObstacle();
+      break;
+    case kTypeDropper:
+      updateDropper();
+      break;
+    case kTypeWaveTrigger:
+      updateWaveTrigger();
+      break;
+    case kTypeRefillStation:
+      updateRefillStation();
+      break;
+    case kTypeHeroCarrier:
+      updateCarrier();
+      break;
+    case kTypeShortLived:
+      updateType43();
+      break;
+    case kTypeThrownObject:
+      updateThrownObject();
+      break;
+    case kTypeEffect:
+      updateEffect();
+      break;
+    case kTypeWaveDropper:
+      updateWaveDropper();
+      break;
+    case kTypeFallingHazard:
+      updateFallingHazard();
+      break;
+    // Other types run the state clock only.
     default:
       break;
   }

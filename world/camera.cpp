@@ -158,9 +158,13 @@ void cGameWorld::updateCamera() {
   jint& camY = cGame::s_cameraY;
   if (s_cameraMode != 1) {
     s_cameraMaxSpeedX = s_cameraMaxSpeedY = kDefaultLimit;
-    // A camera zone in control adjusts the target from this computation
-    // in its own behaviour.
-    updateCameraTarget();
+    // A camera zone in control computes the target: the followed actor's,
+    // offset and kept inside the zone.
+    cActor* zone = s_cameraZone;
+    if (zone && zone->m_state != 0)
+      zone->applyCameraZoneTarget();
+    else
+      updateCameraTarget();
     if (s_cameraSnap) {
       camX = s_cameraTargetX;
       s_cameraSpeedX = 0;

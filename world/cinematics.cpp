@@ -1,6 +1,6 @@
 // The level's cinematics as data: loading them from entry 1 of the level
 // pack, resetting their states at a restart, finding one by id and
-// stopping one.
+// stopping one (the start and the frames are cinematics_run.cpp's).
 //
 // The entry comes from the resource archive, so every count and length in
 // it is checked against the bytes present: a negative count means none,
@@ -19,6 +19,7 @@ ShortArray* cGameWorld::s_cinematicIds = nullptr;
 ObjectArray* cGameWorld::s_cinematicTracks = nullptr;
 ShortArray* cGameWorld::s_cinematicFrames = nullptr;
 ByteArray* cGameWorld::s_cinematicFlags = nullptr;
+ObjectArray* cGameWorld::s_cinematicSlots = nullptr;
 jint cGameWorld::s_blockingCinematics = 0;
 
 namespace {
@@ -55,6 +56,8 @@ struct Reader {
 
 struct TrackRange {
   jint start, end;
+  // The sprite slot of a kind-3 track, -1 for the other kinds.
+  jint slot;
 };
 struct Parsed {
   jint id;
@@ -86,7 +89,7 @@ bool parseCinematic(Reader& in, Parsed* out, jlong* slots) {
         logPrintf("cGame::loadCinematics: cinematic %d names sprite slot %d outside 0..%d; slot not loaded",
                   int(out->id), int(target), int(kMaxSpriteSlot));
     }
-    out->tracks.push_back({start, in.pos});
+    out->tracks.push_back({start, in.pos, kind == 3 ? target : -1});
   }
   return true;
 }
@@ -100,6 +103,15 @@ ByteArray* track(jint index, jint t) {
   return isNullRef(bytes) || !bytes->m_data ? nullptr : bytes;
 }
 
+// A kind-3 track's target field back to the slot it was loaded with.
+void restoreSlot(jint index, jint t) {
+  ByteArray* bytes = track(index, t);
+  if (!bytes || bytes->m_length < 4 || (*bytes)[0] != 3) return;
+  const jint slot = cGameWorld::cinematicKeptSlot(index, t);
+  (*bytes)[2] = jbyte(slot & 0xFF);
+  (*bytes)[3] = jbyte((slot >> 8) & 0xFF);
+}
+
 }  // namespace
 
 void cGameWorld::clearCinematicStatics() {
@@ -108,13 +120,15 @@ void cGameWorld::clearCinematicStatics() {
   s_cinematicTracks = nullptr;
   s_cinematicFrames = nullptr;
   s_cinematicFlags = nullptr;
+  s_cinematicSlots = nullptr;
   s_blockingCinematics = 0;
 }
 
 Object** const* cGameWorld::cinematicStaticRoots(jint* count) {
   static Object** const kRoots[] = {
       reinterpret_cast<Object**>(&s_cinematicIds), reinterpret_cast<Object**>(&s_cinematicTracks),
-      reinterpret_cast<Object**>(&s_cinematicFrames), reinterpret_cast<Object**>(&s_cinematicFlags)};
+      reinterpret_cast<Object**>(&s_cinematicFrames), reinterpret_cast<Object**>(&s_cinematicFlags),
+      reinterpret_cast<Object**>(&s_cinematicSlots)};
   *count = jint(sizeof kRoots / sizeof kRoots[0]);
   return kRoots;
 }
@@ -155,19 +169,25 @@ void cGameWorld::loadCinematics(const uint8_t* data, jint length) {
   const jint n = jint(parsed.size());
   s_cinematicIds = ShortArray::create(n);
   s_cinematicTracks = ObjectArray::create(0, n);
+  s_cinematicSlots = ObjectArray::create(0, n);
   s_cinematicFrames = nullptr;
   s_cinematicFlags = nullptr;
-  if (isNullRef(s_cinematicIds) || isNullRef(s_cinematicTracks) || (n > 0 && (!s_cinematicIds->m_data ||
-                                                                              !s_cinematicTracks->m_data))) {
+  if (isNullRef(s_cinematicIds) || isNullRef(s_cinematicTracks) || isNullRef(s_cinematicSlots) ||
+      (n > 0 && (!s_cinematicIds->m_data || !s_cinematicTracks->m_data || !s_cinematicSlots->m_data))) {
     logPrintf("cGame::loadCinematics: no memory for %d cinematics", int(n));
     s_cinematicIds = ShortArray::create(0);
     s_cinematicTracks = ObjectArray::create(0, 0);
+    s_cinematicSlots = ObjectArray::create(0, 0);
     resetCinematicStates();
     return;
   }
   for (jint i = 0; i < n; ++i) {
     const Parsed& p = parsed[size_t(i)];
     (*s_cinematicIds)[i] = jshort(p.id);
+    ShortArray* slots = ShortArray::create(jint(p.tracks.size()));
+    if (!isNullRef(slots) && (p.tracks.empty() || slots->m_data))
+      for (size_t t = 0; t < p.tracks.size(); ++t) (*slots)[jint(t)] = jshort(p.tracks[t].slot);
+    s_cinematicSlots->set(i, slots);
     ObjectArray* list = ObjectArray::create(0, jint(p.tracks.size()));
     s_cinematicTracks->set(i, list);
     if (isNullRef(list) || (!p.tracks.empty() && !list->m_data)) {
@@ -195,8 +215,20 @@ void cGameWorld::resetCinematicStates() {
   const jint n = cinematicCount();
   s_cinematicFrames = ShortArray::create(n);
   s_cinematicFlags = ByteArray::create(n);
+  // A kind-3 track stopped by the reset while running held its actor's id
+  // in the target field: the next start must find the slot there again.
+  for (jint i = 0; i < n; ++i)
+    for (jint t = 0; track(i, t); ++t) restoreSlot(i, t);
   if (isNullRef(s_cinematicFrames) || !s_cinematicFrames->m_data) return;
   for (jint i = 0; i < s_cinematicFrames->m_length; ++i) (*s_cinematicFrames)[i] = -1;
+}
+
+jint cGameWorld::cinematicKeptSlot(jint index, jint t) {
+  ObjectArray* all = s_cinematicSlots;
+  if (isNullRef(all) || !all->m_data || index < 0 || index >= all->m_length) return -1;
+  auto* slots = static_cast<ShortArray*>(all->get(index));
+  if (isNullRef(slots) || !slots->m_data || t < 0 || t >= slots->m_length) return -1;
+  return (*slots)[t];
 }
 
 jint cGameWorld::findCinematicIndex(jint id) {
@@ -231,21 +263,18 @@ void cGameWorld::stopCinematic(jint index) {
     }
     if ((kind != 2 && kind != 3) || bytes->m_length < 4) continue;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes->elements());
-    cActor* actor = getActorById(jint(int16_t(uint16_t(p[2] | p[3] << 8))));
-    if (isNullRef(actor)) continue;
     if (kind == 2) {
+      cActor* actor = getActorById(jint(int16_t(uint16_t(p[2] | p[3] << 8))));
+      if (isNullRef(actor)) continue;
       actor->clearFlags(cActor::kFlagCinematic);
       actor->handleMessage(nullptr, kMessageReleased, 0, 0, 0);
     } else {
-      if (actor->m_anim) {
-        const jint slot = cGame::getTypeSprite(actor->m_type, 0);
-        bytes = track(index, t);
-        if (bytes) {
-          (*bytes)[2] = jbyte(slot & 0xFF);
-          (*bytes)[3] = jbyte((slot >> 8) & 0xFF);
-        }
-      }
-      actor->deactivate(true);
+      // The run-time actor of a running kind-3 track (its id may lie above
+      // 32767) leaves the level; the slot it was made for goes back into
+      // the target field for the next start.
+      cActor* actor = getActorById(jint(p[2] | p[3] << 8));
+      restoreSlot(index, t);
+      if (!isNullRef(actor)) actor->deactivate(true);
     }
   }
 }

@@ -243,7 +243,7 @@ struct cGameWorld {
 
   // ---- world step (world_step.cpp)
   // One world step: level clock, activation, update and animation of the
-  // active actors, camera, gun energy. Returns 0 (nothing reads it).
+  // active actors, cinematics, camera, gun energy. Returns 0 (nothing reads it).
   static jint updateLevel();
 
   // ---- level reset (level_reset.cpp)
@@ -304,6 +304,24 @@ struct cGameWorld {
   static void clearCinematicStatics();
   static Object** const* cinematicStaticRoots(jint* count);
 
+  // ---- cinematics running (cinematics_run.cpp)
+  // Starts cinematic index from frame 0 (nothing while the hero exists with
+  // energy below 1): camera tracks take the camera (mode 1), kind-2 tracks
+  // hold their actor (flag 0x40000000, message 28), kind-3 tracks spawn a
+  // run-time actor showing their sprite slot and hold it in its place.
+  static void startCinematic(jint index);
+  // One frame of every started cinematic: keys, interpolated motion and the
+  // commands of the frame; a cinematic with nothing left stops. Returns the
+  // number of cinematics that ran.
+  static jint runCinematics();
+  // Per cinematic a short[] of its tracks' sprite slots as loaded: the
+  // slot of a kind-3 track, -1 for the other kinds. A running kind-3 track
+  // holds its actor's id in the target field; the stop and the reset write
+  // the slot back from here.
+  static ObjectArray* s_cinematicSlots;
+  // The loaded slot of track t of cinematic index; -1 when there is none.
+  static jint cinematicKeptSlot(jint index, jint t);
+
   // ---- activation and scene paint (activation.cpp, scene_paint.cpp)
   // The background (tile layer 0) is painted once into the off-screen
   // image s_backdropImage (480 x 640, its Graphics s_backdropGraphics) and
@@ -336,7 +354,8 @@ struct cGameWorld {
   // of their position from the view centre (< 1200 px).
   static bool isActorNearView(cActor* a);
   // Activates the level actor with that id (not a shape, not spawned) and
-  // returns it; null otherwise.
+  // returns it; otherwise starts the cinematic with that id when it is not
+  // running, and returns null.
   static cActor* enableById(jint id);
   // Deactivates the level actor with that id (removing it when final) and
   // returns it; null when there is none (nothing changes).
@@ -356,6 +375,14 @@ struct cGameWorld {
   // The statics of this section: emptied, and their references as roots.
   static void clearSceneStatics();
   static Object** const* sceneStaticRoots(jint* count);
+
+  // ---- triggers and pick-ups (triggers.cpp)
+  // Whether value lies between a and b, bounds included, whichever of the
+  // two is the larger.
+  static bool isBetween(jint a, jint b, jint value);
+  // Game text id, or null (the empty text) when id is not one of the
+  // loaded texts (nothing is raised).
+  static class String* levelText(jint id);
 
   // ---- hero messages (hero_messages.cpp)
   // Set when the hero finishes the level by itself (the level skip of the

@@ -9,7 +9,7 @@
 jint cHero::s_energy = 0;
 jint cHero::s_gunEnergy = 0;
 jint cHero::s_gunBonus = 0;
-jint cHero::s_gunRefill = 0;
+cActor* cHero::s_gunRefill = nullptr;
 jint cHero::s_specialShots = 0;
 jint cHero::s_lives = 0;
 cActor* cHero::s_shotEffect = nullptr;
@@ -69,7 +69,8 @@ void cHero::clinit() {
 }
 
 void cHero::clearStatics() {
-  s_energy = s_gunEnergy = s_gunBonus = s_gunRefill = s_specialShots = s_lives = 0;
+  s_energy = s_gunEnergy = s_gunBonus = s_specialShots = s_lives = 0;
+  s_gunRefill = nullptr;
   s_shotEffect = s_hitEffect = s_target = nullptr;
   s_aimDegrees = s_aimIndex = s_candidateDegrees = 0;
   s_fireHoldTime = s_airFireTime = s_jumpHoldFrames = s_jumpKey = s_recoilTime = 0;
@@ -84,6 +85,7 @@ Object** const* cHero::staticRoots(jint* count) {
       reinterpret_cast<Object**>(&s_hitEffect),
       reinterpret_cast<Object**>(&s_target),
       reinterpret_cast<Object**>(&s_vehicle),
+      reinterpret_cast<Object**>(&s_gunRefill),
   };
   *count = jint(sizeof kRoots / sizeof kRoots[0]);
   return kRoots;

@@ -28,7 +28,8 @@ class cHero : public cActor {
   static jint s_energy;
   static jint s_gunEnergy;
   static jint s_gunBonus;
-  static jint s_gunRefill;
+  // The gun-energy pick-up the type 9 boss dropped; null when none is out.
+  static cActor* s_gunRefill;
   static jint s_specialShots;
   static jint s_lives;
   static cActor* s_shotEffect;
@@ -115,6 +116,13 @@ class cHero : public cActor {
   jboolean snapToShapeCorner(cActor* mover, cActor* owner, jint segment);
   // Water level none, the environment flags cleared, the carry reset.
   void resetEnvironment();
+  // Moves the hero by dx (8.8) at once as a move of this frame through the
+  // contact iterations, so that walls and the ground stop it, then keeps
+  // its box inside the world's width; the contact record stays as it was.
+  void moveThroughContacts(jint dx);
+  // Puts the hero's box back inside the world's horizontal range
+  // (cGame::s_worldWidth; nothing while the width is unknown, 0).
+  void keepInsideWorldWidth();
 
   // ---- control (hero_control.cpp)
   // Slot 6: the hero's per-frame update (cheat skip, debug keys, free

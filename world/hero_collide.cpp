@@ -73,6 +73,29 @@ bool crosses(const Segment& s, jint x1, jint y1, jint x2, jint y2) {
   return cGame::intersectSegments(s.x1, s.y1, s.x2, s.y2, x1, y1, x2, y2) == 1;
 }
 
+// The hero's move and contact record, kept across a trial move through the
+// contact passes and put back after it.
+struct KeptContacts {
+  jint moveX, moveY;
+  jint record[7];
+  explicit KeptContacts(const cHero* h)
+      : moveX(h->m_moveX),
+        moveY(h->m_moveY),
+        record{h->m_contactBits,     h->m_contactId,     h->m_groundId,       h->m_prevGroundId,
+               h->m_prevContactBits, h->m_prevContactId, h->m_prevContactHigh} {}
+  void restore(cHero* h) const {
+    h->m_moveX = moveX;
+    h->m_moveY = moveY;
+    h->m_contactBits = record[0];
+    h->m_contactId = record[1];
+    h->m_groundId = record[2];
+    h->m_prevGroundId = record[3];
+    h->m_prevContactBits = record[4];
+    h->m_prevContactId = record[5];
+    h->m_prevContactHigh = record[6];
+  }
+};
+
 }  // namespace
 
 // ------------------------------------------------------------ slot 15
@@ -114,9 +137,7 @@ void cHero::updateCollisionBox() {
   updateWorldBox(m_moveX, rise, false);
   if (IntArray* extent = s_scratchBoxA; box4(extent) && box4(m_worldCollisionBox))
     for (jint k = 0; k < 4; ++k) (*extent)[k] = (*m_worldCollisionBox)[k];
-  const jint savedMoveX = m_moveX, savedMoveY = m_moveY;
-  const jint saved[7] = {m_contactBits,     m_contactId,     m_groundId,       m_prevGroundId,
-                         m_prevContactBits, m_prevContactId, m_prevContactHigh};
+  const KeptContacts kept(this);
   rollContactRecord();
   s_touchCount = 0;
   for (;;) {
@@ -129,15 +150,47 @@ void cHero::updateCollisionBox() {
   // the move and the contact record are put back, so that a blocked test
   // leaves the hero standing where it stood instead of without its ground.
   if (m_moveY == rise || t0 == 0) (*box)[1] = t1;
-  m_moveX = savedMoveX;
-  m_moveY = savedMoveY;
-  m_contactBits = saved[0];
-  m_contactId = saved[1];
-  m_groundId = saved[2];
-  m_prevGroundId = saved[3];
-  m_prevContactBits = saved[4];
-  m_prevContactId = saved[5];
-  m_prevContactHigh = saved[6];
+  kept.restore(this);
+}
+
+// ------------------------------------------------ moves of the throw
+
+void cHero::moveThroughContacts(jint dx) {
+  const KeptContacts kept(this);
+  // The step as this frame's displacement, resolved like a mover's in the
+  // update pass: a wall or a slope in the way shortens or bends it.
+  m_moveX = dx;
+  m_moveY = 0;
+  updateWorldBox(dx, 0, false);
+  if (IntArray* extent = s_scratchBoxA; box4(extent) && box4(m_worldCollisionBox))
+    for (jint k = 0; k < 4; ++k) (*extent)[k] = (*m_worldCollisionBox)[k];
+  rollContactRecord();
+  s_touchCount = 0;
+  s_contactPasses = 0;
+  for (;;) {
+    contactPass();
+    const bool again = resolveContacts();
+    s_contactPasses = wrapAdd(s_contactPasses, 1);
+    if (!again) break;
+  }
+  m_x = wrapAdd(m_x, m_moveX);
+  m_y = wrapAdd(m_y, m_moveY);
+  keepInsideWorldWidth();
+  kept.restore(this);
+  updateWorldBox(m_moveX, m_moveY, false);
+}
+
+void cHero::keepInsideWorldWidth() {
+  jint box[4];
+  if (cGame::s_worldWidth <= 0 || !readBox(m_collisionBox, box)) return;
+  const jlong width = jlong(cGame::s_worldWidth) * kPixel;
+  const jlong left = jlong(m_x) + box[0];
+  const jlong right = jlong(m_x) + box[2];
+  if (right - left > width) return;
+  if (left < 0)
+    m_x = jint(jlong(m_x) - left);
+  else if (right > width)
+    m_x = jint(jlong(m_x) - (right - width));
 }
 
 // ------------------------------------------------------------- slot 8

@@ -83,6 +83,9 @@ constexpr jint kUnderside = 8;
 
 jint mc(jint n) { return cGame::motionConstant(n); }
 
+// The states of a grab that hold the hero without ground collisions.
+bool isGrabState(jint state) { return state == 8 || state == 128 || state == 129; }
+
 bool inStates(jint state, std::initializer_list<jint> states) {
   for (jint s : states)
     if (s == state) return true;
@@ -298,6 +301,8 @@ void cHero::onStateEvent(cActor*, jint event, jint, jint, jint state) {
         clearFlags(kFlagAnimMotion);
         break;
       case 130:
+        // A throw that ran past the world's side ends inside it.
+        keepInsideWorldWidth();
         setFlags(kFlagStands);
         m_y = wrapSub(m_y, kThrowLift);
         settleOnGround();
@@ -326,6 +331,11 @@ void cHero::onStateEvent(cActor*, jint event, jint, jint, jint state) {
     return;
   }
   if (event != kEventEnter) return;
+  // The grab (128, 129 and the held phase 8) takes the hero off the ground
+  // collisions; whatever ends it other than its own chain (a blow, a
+  // knock-back, a let-go) gives them back, so that the hero does not fall
+  // through the ground.
+  if (isGrabState(m_prevState) && !isGrabState(state)) setFlags(kFlagStands);
   switch (state) {
     case 1:
       setVelocityByAngle(facingSign(mc(s_reducedMode ? 17 : 13)), m_angle);
@@ -356,7 +366,10 @@ void cHero::onStateEvent(cActor*, jint event, jint, jint, jint state) {
       clearFlags(kFlagStands);
       break;
     case 130:
-      if (m_prevState == 129) m_x = wrapAdd(m_x, facingSign(mc(19)));
+      // Thrown: with the ground collisions back at once, so that the step
+      // and the flight stop at walls instead of passing through them.
+      setFlags(kFlagStands);
+      if (m_prevState == 129) moveThroughContacts(facingSign(mc(19)));
       m_velX = facingSign(mc(18));
       break;
     case 131:

@@ -40,6 +40,7 @@ void cGameWorld::resetLevelState(jboolean clearBounds) {
   cActor::s_tempActor = nullptr;
   cActor::s_tempActor2 = nullptr;
   cActor::s_doorEffect = nullptr;
+  cActor::s_waveRunning = 0;
 
   cHero::s_shotEffect = nullptr;
   cHero::s_hitEffect = nullptr;

@@ -30,6 +30,7 @@ void registerWorldClasses() {
   registerStaticFieldGroup(
       {"cGameWorld level reset", cGameWorld::levelResetStaticRoots, cGameWorld::clearLevelResetStatics});
   registerStaticFieldGroup({"cGameWorld scene", cGameWorld::sceneStaticRoots, cGameWorld::clearSceneStatics});
+  registerStaticFieldGroup({"cActor level objects", nullptr, cActor::clearLevelObjectStatics});
   setClassInitializer(InitStep::kActor, cActor::clinit);
   setClassInitializer(InitStep::kHeroStatics, cHero::clinit);
   setClassInitializer(InitStep::kEnemyStatics, cEnemy::clinit);

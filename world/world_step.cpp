@@ -35,6 +35,7 @@ jint cGameWorld::updateLevel() {
   updateActivation();
   cActor::updatePass(cActor::kListActive);
   cActor::animateList(cActor::kListActive);
+  s_blockingCinematics = runCinematics();
   updateCamera();
   updateGunEnergy();
   return 0;

@@ -16,6 +16,7 @@
 #include "runtime/host/display_device.h"
 #include "runtime/host/shell_services.h"
 #include "runtime/host/wndproc.h"
+#include "runtime/object_manager.h"
 
 using namespace plat;
 
@@ -277,6 +278,9 @@ void ApplicationImpl::destroy() {
   m_running.store(0);
   // A thread waiting for scripted input goes on (no pump will come).
   stopKeyScript();
+  // No collection may be under way on a thread that the stop below holds
+  // for good: it would keep the collection lock the end needs.
+  if (m_application && m_application->m_objectManager) m_application->m_objectManager->beginClosing();
   // No other runtime thread runs while the runtime is freed; the stopped
   // threads are never resumed.
   suspendThreads();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -477,11 +478,42 @@ TEST_P(DemoLevelPhaseTest, TheLevelLoadsWithItsWorldAndPlayerAndUnloadsToThePerm
   ASSERT_NE(pad, nullptr);
   for (jint f : {0, 12, 13}) EXPECT_GT(pad->getFrameWidth(f) * pad->getFrameHeight(f), 0) << "touch frame " << f;
   EXPECT_GE(pad->getFrameCount(), 28) << "every frame the pad layouts name";
-  const uint32_t before = at(150, 325);
+  // The cross is drawn as its rim, arrows and outline only: the scene (the
+  // hero walking past) shows through its arms and centre.
+  std::vector<uint32_t> scene;
+  for (int y = 250; y < 400; ++y)
+    for (int x = 75; x < 225; ++x) scene.push_back(at(x, y));
   pad->paintFrame(cGame::s_graphics, 0, 150, 325, 0);
   pad->paintFrame(cGame::s_graphics, 2, 640, 480, 0);
-  EXPECT_NE(at(150, 325), before) << "the cross covers its centre";
+  int drawn = 0, kept = 0;
+  for (int y = 250, i = 0; y < 400; ++y)
+    for (int x = 75; x < 225; ++x, ++i) (at(x, y) != scene[size_t(i)] ? drawn : kept) += 1;
+  EXPECT_GT(drawn, 1000) << "the cross's rim and arrows";
+  EXPECT_GT(kept, 10 * drawn) << "the scene under the cross";
   preview("level" + std::to_string(level));
+  if (level == 0) {
+    // Each of the pad's frames 0-27 has a picture of its own.
+    std::set<std::vector<uint32_t>> pictures;
+    for (jint f = 0; f < 28; ++f) {
+      clear(0x000000);
+      pad->paintFrame(cGame::s_graphics, f, 320, 240, 0);
+      std::vector<uint32_t> px;
+      for (int y = 0; y < 480; y += 2)
+        for (int x = 0; x < 640; x += 2) px.push_back(at(x, y));
+      EXPECT_TRUE(pictures.insert(px).second) << "touch frame " << f << " repeats an earlier one";
+    }
+    // The HUD's pictures (slot 2), the energy icon and the help pages'
+    // pick-ups (slot 7), and the help pages' other pictures (16, 25, 33).
+    Bsprite* hud = slot(2);
+    ASSERT_NE(hud, nullptr);
+    for (jint f : {0, 9, 16, 17, 18, 19, 20}) EXPECT_GT(hud->getFrameWidth(f) * hud->getFrameHeight(f), 0) << f;
+    EXPECT_GE(hud->getFrameWidth(20), 357) << "the chase gauge";
+    EXPECT_GE(hud->getAnimFrameCount(3), 2) << "the special shots";
+    for (auto [s, anims] : {std::pair{7, 5}, {16, 3}, {25, 1}, {33, 1}}) {
+      ASSERT_NE(slot(s), nullptr) << s;
+      for (jint a = 0; a < anims; ++a) EXPECT_GE(slot(s)->getAnimFrameCount(a), 1) << s << " animation " << a;
+    }
+  }
   EXPECT_EQ(getPendingException(), nullptr);
 
   EXPECT_EQ(runPhase(cGame::kPhaseUnload, 6), 5);

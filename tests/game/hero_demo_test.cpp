@@ -22,6 +22,7 @@
 #include "device/image.h"
 #include "game/cgame.h"
 #include "gamelib/sprite.h"
+#include "game/demo_play.h"
 #include "host/child_process.h"
 #include "host/host_fixture.h"
 #include "platform/png.h"
@@ -33,12 +34,12 @@
 
 namespace {
 
-using childrun::ChildOptions;
 using childrun::ChildResult;
 using Graphics = javax_microedition_lcdui_Graphics;
 using Image = javax_microedition_lcdui_Image;
 
-constexpr jint kStateTitle = 3, kStateLoading = 4, kStateGameplay = 14;
+using demoplay::kStateGameplay;
+using demoplay::kStateTitle;
 
 // Once the title screen runs, level 0 is loaded and played as the level
 // complete screen starts the next level: the level, loading phase 1,
@@ -50,12 +51,7 @@ CHILD_SCENARIO(HeroDemoPlay) {
     static bool entered = false;
     if (!entered && cGame::s_state == kStateTitle) {
       entered = true;
-      cGame::s_level = 0;
-      cGame::s_realTimeLevel = 0;
-      cGame::s_levelContinued = 0;
-      cGame::s_loadingPhase = cGame::kPhaseLevel;
-      cGame::s_targetState = kStateGameplay;
-      cGame::setState(kStateLoading);
+      demoplay::enterLevelAsTheBoardDoes(0);
       childrun::reportValue("entered", (long long)frame);
     }
     if (cGame::s_state != kStateGameplay || !cGame::s_hero) return;
@@ -71,33 +67,13 @@ struct Play {
   int camX, camY, heroX, heroY;
 };
 
-// The centre of the pixels in the hero's suit red (0xE02828 as the 16-bit
-// screen gives it back), in the picture's landscape pixels; false when
-// there are too few for a figure.
-bool suitCentre(const PngImage& image, double* x, double* y) {
-  long n = 0;
-  double sx = 0, sy = 0;
-  for (int py = 0; py < image.height; ++py)
-    for (int px = 0; px < image.width; ++px) {
-      const uint8_t* p = image.at(px, py);
-      if (p[0] >= 0xD8 && p[0] <= 0xE8 && p[1] >= 0x20 && p[1] <= 0x30 && p[2] >= 0x20 && p[2] <= 0x30) {
-        ++n;
-        sx += px;
-        sy += py;
-      }
-    }
-  if (n < 40) return false;
-  *x = sx / double(n);
-  *y = sy / double(n);
-  return true;
-}
+// The hero's suit red (0xE02828 as the 16-bit screen gives it back).
+constexpr demoplay::ColourBand kSuit = {{0xD8, 0x20, 0x20}, {0xE8, 0x30, 0x30}};
 
 }  // namespace
 
 TEST(HeroDemo, WalksRightForTwentyFramesThenJumpsUpInTheCapturedFrames) {
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("hero_demo_" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(dir);
+  const std::string dir = demoplay::scratchFolder("hero_demo");
   // Frames of the script: with the fixed step, play starts some 40 frames
   // before kStill (after the start-up, the title and the level's loading
   // screen); the right key ('6', game key 4) is held for 20 frames, then
@@ -112,10 +88,8 @@ TEST(HeroDemo, WalksRightForTwentyFramesThenJumpsUpInTheCapturedFrames) {
                  peak.c_str());
     std::fclose(f);
   }
-  ChildOptions o;
-  o.args = {"--headless", "--fixed-step", "--frames", std::to_string(kPeak + 2), "--keys", dir + "/keys.txt",
-            "--frame-png", dir + "/last.png", "--data", childrun::demoDataFolder()};
-  ChildResult r = childrun::runScenario("HeroDemoPlay", o);
+  ChildResult r =
+      childrun::runScenario("HeroDemoPlay", demoplay::playOptions(kPeak + 2, dir + "/keys.txt", dir + "/last.png"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   ASSERT_FALSE(r.value("entered").empty()) << "the title screen never ran\n" << r.output;
 
@@ -139,7 +113,7 @@ TEST(HeroDemo, WalksRightForTwentyFramesThenJumpsUpInTheCapturedFrames) {
     ASSERT_TRUE(readPng(png, &image)) << png;
     ASSERT_EQ(image.width, 640);
     double x = 0, y = 0;
-    ASSERT_TRUE(suitCentre(image, &x, &y)) << "no hero in " << png;
+    ASSERT_TRUE(demoplay::bandCentre(image, kSuit, 40, &x, &y)) << "no hero in " << png;
     *wx = x + play[frame].camX;
     *wy = y + play[frame].camY;
   };

@@ -303,6 +303,21 @@ TEST_F(LoadingTest, SlotTwentyOneGivesTheRingTemplate) {
   EXPECT_EQ(getPendingException(), nullptr);
 }
 
+// The backdrop image a level paints into (a full screen of pixels) does
+// not outlive the level's unload.
+TEST_F(LoadingTest, UnloadingReleasesTheBackdropImage) {
+  installStartup();
+  cGame::stateInit(cGame::kMsgEnter);
+  cGame::s_backdropImage = javax_microedition_lcdui_Image::createImageWithSize(640, 480);
+  ASSERT_NE(cGame::s_backdropImage, nullptr);
+  cGame::s_backdropGraphics = cGame::s_backdropImage->getGraphics();
+  cGame::s_loadingPhase = cGame::kPhaseUnload;
+  cGame::startLoadingPhase();
+  cGame::loadStep();
+  EXPECT_EQ(cGame::s_backdropImage, nullptr);
+  EXPECT_EQ(cGame::s_backdropGraphics, nullptr);
+}
+
 TEST_F(LoadingTest, UnloadingKeepsOnlyThePermanentSlots) {
   installStartup();
   cGame::stateInit(cGame::kMsgEnter);

@@ -1,15 +1,18 @@
 // The touch input: taps per state (fire, soft-key zones and their
 // countdown, the blink, menu rows, dialog buttons), the touch pad's keys
 // while sliding and lifting, a layout change with a key held, and random
-// stylus sequences that must leave no key down. The interface sprite has a
-// 30 x 20 block per frame; the pad's rectangles are set directly.
+// stylus sequences that must leave no key down, the layout the hero and the
+// level choose, the pad switched off (steering), and the help arrows. The
+// interface sprite has a 30 x 20 block per frame; the pad's rectangles are
+// set directly.
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "game/cgame.h"
 #include "gamelib/anim_player.h"
-#include "gamelib/sprite_fixture.h"
+#include "world/actor_fixture.h"
 #include "world/hero.h"
 
 namespace {
@@ -24,11 +27,10 @@ struct Box {
   jint cy() const { return (y1 + y2) / 2; }
 };
 
-class TouchTest : public SpriteTest {
+class TouchTest : public ActorTest {
  protected:
   void SetUp() override {
-    SpriteTest::SetUp();
-    startRuntime();
+    ActorTest::SetUp();
     SpriteSource s;
     s.flags = 0x10 | 0x400;
     for (jint f = 0; f < 21; ++f) {
@@ -62,7 +64,7 @@ class TouchTest : public SpriteTest {
     cGame::s_interfaceSprite = nullptr;
     cGame::s_arrowUpAnim = cGame::s_arrowDownAnim = nullptr;
     cGame::s_touchPadRects = nullptr;
-    SpriteTest::TearDown();
+    ActorTest::TearDown();
   }
 
   // One tick's touch input, then the frame's key states as the next tick
@@ -346,15 +348,24 @@ TEST_F(TouchTest, ALayoutChangeReleasesTheKeyThatWasPressed) {
 TEST_F(TouchTest, RandomStylusSequencesLeaveNoKeyDown) {
   cGame::s_state = 14;
   setPadRects();
+  cHero* hero = static_cast<cHero*>(add(1, 1, 100, 100));
+  ASSERT_NE(hero, nullptr);
   std::mt19937 rng(7);
-  const std::pair<jint, bool> modes[] = {{0, false}, {1, false}, {4, true}, {7, false}};
-  for (int round = 0; round < 200; ++round) {
+  // Every layout (0-5) and the pad switched off (hero state 137).
+  struct Mode {
+    jint level, heroState;
+    bool reduced;
+  };
+  const Mode modes[] = {{0, 0, false}, {1, 0, false}, {8, 105, false}, {2, 138, false},
+                        {2, 137, false}, {4, 0, true}, {7, 0, false}};
+  for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     const int steps = 1 + int(rng() % 12);
     for (int s = 0; s < steps; ++s) {
-      const auto& [level, reduced] = modes[rng() % 4];
-      cGame::s_level = level;
-      cHero::s_reducedMode = reduced;
+      const Mode& m = modes[rng() % std::size(modes)];
+      cGame::s_level = m.level;
+      hero->m_state = m.heroState;
+      cHero::s_reducedMode = m.reduced;
       const jint x = jint(rng() % 480), y = jint(rng() % 200);
       switch (rng() % 3) {
         case 0: cGameDraw::pointerPressed(x, y); break;
@@ -368,6 +379,133 @@ TEST_F(TouchTest, RandomStylusSequencesLeaveNoKeyDown) {
     ASSERT_FALSE(anyDown());
     ASSERT_EQ(cGame::s_touchButton, -1);
   }
+}
+
+TEST_F(TouchTest, TheLevelAndTheHerosStateChooseThePadLayout) {
+  cGame::s_state = 14;
+  setPadRects();
+  cHero* hero = static_cast<cHero*>(add(1, 1, 100, 100));
+  ASSERT_NE(hero, nullptr);
+  struct Case {
+    jint level, heroState;
+    bool reduced;
+    jint layout;
+  };
+  const Case cases[] = {
+      {0, 0, false, 0},   {8, 105, false, 2}, {8, 111, false, 2}, {8, 0, false, 0},   {2, 105, false, 0},
+      {4, 138, false, 1}, {2, 138, false, 4}, {3, 0, true, 5},    {8, 105, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level * 1000 + c.heroState);
+    cGame::s_level = c.level;
+    hero->m_state = c.heroState;
+    cHero::s_reducedMode = c.reduced;
+    // The first button of the layout answers with that layout's key.
+    cGameDraw::pointerPressed(padBox(0).cx(), padBox(0).cy());
+    tick();
+    EXPECT_EQ(cGame::s_touchLayoutScanned, c.layout);
+    EXPECT_EQ(cGame::s_touchPadOn, 1);
+    EXPECT_TRUE(down(padKey(c.layout, 0)));
+    EXPECT_EQ(cGame::s_touchButton, 0);
+    cGameDraw::pointerReleased(padBox(0).cx(), padBox(0).cy());
+    tick();
+    EXPECT_FALSE(anyDown());
+  }
+  // Layout 4 has one button only: the second square is outside it.
+  cGame::s_level = 2;
+  hero->m_state = 138;
+  cHero::s_reducedMode = 0;
+  cGameDraw::pointerPressed(padBox(1).cx(), padBox(1).cy());
+  tick();
+  EXPECT_FALSE(anyDown());
+  EXPECT_EQ(cGame::s_touchButton, -1);
+  cGameDraw::pointerReleased(padBox(1).cx(), padBox(1).cy());
+  tick();
+}
+
+TEST_F(TouchTest, WithThePadOffATouchSteersTheVehicleAndHoldsFire) {
+  cGame::s_state = 14;
+  cGame::s_level = 2;
+  setPadRects();
+  installCosTable();
+  cHero* hero = static_cast<cHero*>(add(1, 1, 100, 100));
+  auto* vehicle = static_cast<cSubmarine*>(add(36, 2, 100, 100));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(vehicle, nullptr);
+  hero->m_state = 137;
+  cHero::s_vehicle = vehicle;
+  // The angle of (320 - y, x - 240) in the game's 256 units steers the
+  // vehicle.
+  struct Case {
+    jint x, y, angle;
+  };
+  const Case cases[] = {{240, 220, 0}, {340, 320, 64}, {140, 320, 192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x * 1000 + c.y);
+    vehicle->m_steerAngle = -1;
+    cGameDraw::pointerPressed(c.x, c.y);
+    tick();
+    EXPECT_EQ(cGame::s_touchPadOn, 0);
+    EXPECT_EQ(vehicle->m_steerAngle, c.angle);
+    EXPECT_TRUE(down('5'));
+    cGameDraw::pointerReleased(c.x, c.y);
+    tick();
+    EXPECT_TRUE(sent('5'));
+    EXPECT_FALSE(anyDown());
+  }
+  // Inside a pad button's square the pad is still off: no pad key.
+  cGameDraw::pointerPressed(padBox(0).cx(), padBox(0).cy());
+  tick();
+  EXPECT_FALSE(down(padKey(0, 0)));
+  EXPECT_TRUE(down('5'));
+  cGameDraw::pointerReleased(padBox(0).cx(), padBox(0).cy());
+  tick();
+  EXPECT_FALSE(anyDown());
+  // A pad button still held when the pad goes off is let up by the
+  // release, and so is fire held when the pad comes back on.
+  hero->m_state = 0;
+  cGameDraw::pointerPressed(padBox(0).cx(), padBox(0).cy());
+  tick();
+  EXPECT_TRUE(down(padKey(0, 0)));
+  hero->m_state = 137;
+  cGameDraw::pointerReleased(padBox(0).cx(), padBox(0).cy());
+  tick();
+  EXPECT_FALSE(anyDown());
+  cGameDraw::pointerPressed(300, 400);
+  tick();
+  EXPECT_TRUE(down('5'));
+  hero->m_state = 0;
+  cGameDraw::pointerReleased(300, 400);
+  tick();
+  EXPECT_FALSE(anyDown());
+  cHero::s_vehicle = nullptr;
+}
+
+TEST_F(TouchTest, HelpArrowsTurnThePageOnTheirRelease) {
+  cGame::s_state = 29;
+  const Box left = frameBox(19, 250, 416);
+  const Box right = frameBox(20, 390, 416);
+  struct Case {
+    Box box;
+    jint touched, key;
+  };
+  const Case cases[] = {{left, 1, '4'}, {right, 2, '6'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    cGameDraw::pointerPressed(c.box.cx(), c.box.cy());
+    tick();
+    EXPECT_EQ(cGame::s_arrowTouched, c.touched);
+    EXPECT_FALSE(sent(c.key));
+    cGameDraw::pointerReleased(c.box.cx(), c.box.cy());
+    tick();
+    EXPECT_TRUE(sent(c.key));
+    tick();
+    EXPECT_FALSE(sent(c.key));
+  }
+  // A tap beside both arrows turns nothing.
+  tap(left.cx(), left.cy() + 100);
+  tick();
+  EXPECT_FALSE(sent('4') || sent('6'));
 }
 
 TEST_F(TouchTest, PointTestsAreStrict) {

@@ -132,6 +132,32 @@ CHILD_SCENARIO(EndAndCloseInOnePass) {
 
 TEST(ProgramRun, MidletEndingAndWindowClosingInOnePassTearDownOnce) { expectClean(runRun("EndAndCloseInOnePass")); }
 
+// The window closes while the game thread collects from its paint, frame
+// after frame: the end must not stop that thread inside a collection
+// (holding the collection lock the end then waits for).
+CHILD_SCENARIO(CloseWhileCollecting) {
+  config().collectInPaint = true;
+  config().frameSleepMs = 0;
+  return runProgram([] {
+    waitForFrames();
+    waitForEvent("paint", 20);
+    injectWindowEvent(HostWindowEvent::Close);
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    checks().fail("the process did not end after the window closed");
+  });
+}
+
+TEST(ProgramRun, ClosingTheWindowWhileTheGameCollectsEndsCleanly) {
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    ChildOptions o;
+    o.timeoutMs = 15000;
+    ChildResult r = runRun("CloseWhileCollecting", o);
+    ASSERT_FALSE(r.timedOut) << "the end waited for ever\n" << r.output;
+    expectClean(r);
+  }
+}
+
 CHILD_SCENARIO(CloseWithLogFile) {
   g_logToFile = 1;
   g_logFilePath = getenv("HOST_TEST_LOG");

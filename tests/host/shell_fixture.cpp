@@ -155,6 +155,9 @@ void TestCanvas::paint(javax_microedition_lcdui_Graphics* g) {
     g->fillRect(b.x, b.y, b.w, b.h);
   }
   recorder().add("paint");
+  if (config().collectInPaint) {
+    if (ObjectManager* om = currentObjectManager()) om->gc(4);
+  }
 }
 
 void TestCanvas::run() {

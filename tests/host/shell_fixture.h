@@ -68,6 +68,9 @@ struct TestConfig {
   // reach and the tick count: "press 53 frame 10 tick 100360", the frame
   // being the next to be shown (presentedFrameCount() + 1).
   bool recordFrames = false;
+  // When set, every paint ends with an immediate collection, as a game
+  // that collects from its paint does.
+  bool collectInPaint = false;
 };
 TestConfig& config();
 // Asks the game loop to end (it then calls notifyDestroyed).

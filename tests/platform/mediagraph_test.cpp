@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -533,6 +535,40 @@ TEST_F(MediaGraphTest, SoundFontIsASetting) {
   setSoundFontPath(kDefaultSoundFont);
   Graph again;
   EXPECT_EQ(again.builder->RenderFile(tempFile("song.mid", oneSecondSong()).c_str(), nullptr), S_OK);
+}
+
+long residentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// A game prefetches all its tunes at once: eight rendered MIDI graphs must
+// not each hold the sound font's samples (some 8 MB apiece) nor hundreds of
+// idle voices. And graphs that share the font play side by side, and one
+// can go while another sounds.
+TEST_F(MediaGraphTest, MidiGraphsShareOneSoundFont) {
+  const long before = residentKb();
+  ASSERT_GT(before, 0);
+  std::vector<std::unique_ptr<Graph>> graphs;
+  for (int i = 0; i < 8; ++i) {
+    graphs.push_back(std::make_unique<Graph>());
+    ASSERT_EQ(graphs.back()->builder->RenderFile(tempFile("song.mid", oneSecondSong()).c_str(), nullptr), S_OK);
+  }
+  // Eight private copies of the samples would take some 64 MB; the bound
+  // leaves room for the sanitizer builds' own bookkeeping.
+  const long grown = residentKb() - before;
+  EXPECT_LT(grown, 5 * 8192) << "eight MIDI graphs took " << grown << " kB";
+
+  ASSERT_EQ(graphs[0]->control->Run(), S_OK);
+  ASSERT_EQ(graphs[1]->control->Run(), S_OK);
+  const int both = peakOf(render(4410));
+  EXPECT_GT(both, 2000);
+  graphs[0].reset();
+  EXPECT_GT(peakOf(render(4410)), 1000);
+  EXPECT_EQ(graphs[1]->position(), 2 * 4410 * kSecond / 44100);
 }
 
 }  // namespace

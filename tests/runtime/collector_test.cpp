@@ -279,6 +279,21 @@ TEST_F(CollectorTest, ThrottledCollectionRunsAtMostOnceIn2000ms) {
 
 NOINLINE void makeCounted() { newObject<Counted>(kClass_cEnemy); }
 
+TEST_F(CollectorTest, OnceClosingBeginsOnlyTheShutdownCollectionRuns) {
+  std::vector<uintptr_t> garbage = DEEP(makeGarbage(3));
+  om->beginClosing();
+  // No collection or safe-point run starts any more (the threads the end
+  // stops must not be stopped inside one)...
+  collect(4);
+  EXPECT_EQ(DEEP(countFreed(garbage)), 0);
+  bool ran = false;
+  EXPECT_FALSE(om->runAtSafePoints([](void* ctx) { *static_cast<bool*>(ctx) = true; }, &ran));
+  EXPECT_FALSE(ran);
+  // ... but the shutdown collection frees everything.
+  collect(ObjectManager::kGcShutdown);
+  EXPECT_EQ(DEEP(countFreed(garbage)), 3);
+}
+
 TEST_F(CollectorTest, TraceNamesTheCollectorWhileItRuns) {
   DEEP(makeCounted());
   collect(4);

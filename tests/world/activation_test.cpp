@@ -194,7 +194,7 @@ TEST_F(ActivationTest, EnableAndDisableById) {
   }
   EXPECT_TRUE(inactive(plain));
   EXPECT_TRUE(inactive(shape));
-  EXPECT_EQ((*cGame::s_cinematicFrames)[0], -1);  // nothing started
+  EXPECT_EQ((*cGame::s_cinematicFrames)[0], 0);  // 77 names a cinematic: started
 
   EXPECT_EQ(cGame::enableById(3), plain);
   EXPECT_TRUE(active(plain));

@@ -4,7 +4,9 @@
 // and the slide it leaves, lifts, carriers, hooks, water, slippery ground,
 // updrafts, boarding, free movement; the enter and leave actions; the
 // energy clamp; the contact responses (touching, the push away, the
-// bounce) through the shape and box contacts that call them.
+// bounce) through the shape and box contacts that call them; the grabs
+// and the throw that ends them (ground collisions back on every way out,
+// the throw stopped by walls and the world's sides).
 #include <climits>
 #include <vector>
 
@@ -587,6 +589,168 @@ TEST_F(HeroMessagesTest, ShapeAndBoxContactsCallTheResponses) {
   hero->respondToShapeContact(lever, 1, 8 | 0x2000, 0, 0, 1);
   EXPECT_EQ(hero->m_energy, 90);
   EXPECT_EQ(hero->m_velY, 0);
+}
+
+}  // namespace
+
+// ----------------------------------------------------- grabs and throws
+
+namespace {
+
+class HeroGrabTest : public HeroMessagesTest {
+ protected:
+  void TearDown() override {
+    cGame::s_worldWidth = 0;
+    HeroMessagesTest::TearDown();
+  }
+  // Steps until the hero is back in state 0 (at most n frames); false
+  // when it never gets there.
+  bool stepsUntilStanding(int n) {
+    for (int i = 0; i < n; ++i) {
+      step();
+      if (hero->m_state == 0 || hero->m_state == 20) break;
+    }
+    return hero->m_state == 0;
+  }
+  // A vertical wall from the floor 300 px up at world x (pixels).
+  cActor* wallAt(jint x) {
+    cActor* w = addShapeOwner({{x, kStartY}, {x, kStartY - 300}});
+    if (w) w->activate();
+    return w;
+  }
+  // The hero's world collision box's left and right edges (8.8).
+  jint boxLeft() const { return hero->m_x + (*hero->m_collisionBox)[0]; }
+  jint boxRight() const { return hero->m_x + (*hero->m_collisionBox)[2]; }
+};
+
+// A grabbing enemy lifts the hero off the ground collisions; whatever ends
+// the grab early, the hero stands on the floor again afterwards instead of
+// falling through it.
+TEST_F(HeroGrabTest, EveryWayOutOfAGrabRestoresTheGroundCollisions) {
+  cActor* beetle = other(41, 50);
+  cActor* guard = other(38, 51);
+  cActor* vulture = other(32, 52, 100, 0);
+  ASSERT_TRUE(beetle && guard && vulture);
+  struct Case {
+    const char* name;
+    cActor* grabber;
+    jint heldState;  // the grab state the way out starts from
+    jint message;    // sent by the vulture: 0 a blow, 37 the knock-back
+    jint expectState;
+  };
+  const Case cases[] = {
+      {"blow while grabbed facing right", beetle, 128, 0, 127},
+      {"blow in the second phase", beetle, 8, 0, 127},
+      {"blow while grabbed facing left", guard, 129, 0, 127},
+      {"knock-back while grabbed", beetle, 128, 37, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    hero->handleMessage(c.grabber, 0, 0, 0, 10);
+    ASSERT_EQ(hero->m_state, c.grabber == beetle ? 128 : 129);
+    if (c.heldState != hero->m_state) hero->setBehaviourState(c.heldState);
+    // Held: no ground collisions while the grab lasts.
+    EXPECT_FALSE(hero->hasFlag(cActor::kFlagStands));
+    hero->handleMessage(vulture, c.message, 0, 0, 10);
+    ASSERT_EQ(hero->m_state, c.expectState);
+    EXPECT_TRUE(hero->hasFlag(cActor::kFlagStands));
+    // The row plays out and the hero stands on the floor, alive.
+    ASSERT_TRUE(stepsUntilStanding(60));
+    EXPECT_TRUE(hero->isOnGround());
+    EXPECT_EQ(hero->m_groundId, floor->m_id);
+    EXPECT_GT(hero->m_y, (kStartY - 2) * kPx);
+    EXPECT_LE(hero->m_y, kStartY * kPx);
+  }
+}
+
+// The normal chain keeps the hero held until the throw.
+TEST_F(HeroGrabTest, TheGrabChainStaysHeldUntilTheThrow) {
+  cActor* beetle = other(41, 50);
+  ASSERT_NE(beetle, nullptr);
+  fresh();
+  hero->handleMessage(beetle, 0, 0, 0, 10);
+  ASSERT_EQ(hero->m_state, 128);
+  std::vector<jint> seen;
+  for (int i = 0; i < 80 && hero->m_state != 0; ++i) {
+    if (seen.empty() || seen.back() != hero->m_state) seen.push_back(hero->m_state);
+    if (hero->m_state == 128 || hero->m_state == 8) {
+      EXPECT_FALSE(hero->hasFlag(cActor::kFlagStands));
+    }
+    step();
+  }
+  EXPECT_EQ(seen, (std::vector<jint>{128, 8, 130}));
+  EXPECT_EQ(hero->m_state, 0);
+  EXPECT_TRUE(hero->isOnGround());
+}
+
+// The throw (state 130: 50 px at once after the guard's grab, then 600
+// px/s for 800 ms) stops at walls and inside the world.
+TEST_F(HeroGrabTest, TheThrowStopsAtWallsAndTheWorldsEdges) {
+  struct Case {
+    const char* name;
+    jint grabberType;  // 38 throws left with the 50 px step, 41 right
+    jint grabberX;     // world pixels
+    jint wallX;        // -1: no wall
+    jint worldWidth;   // pixels
+    jint expectX;      // where the hero comes to rest, pixels (-1: see below)
+  };
+  const Case cases[] = {
+      // In the open: 50 px at once, then the flight's 16 ticks.
+      {"open floor", 38, kStartX, -1, 4000, kStartX - 50 - 450},
+      // The wall 10 px behind the hero's box: the 50 px step meets it.
+      {"wall within the step", 38, kStartX, kStartX - 30, 4000, -1},
+      // The wall 200 px away: the flight meets it.
+      {"wall within the flight", 38, kStartX, kStartX - 200, 4000, -1},
+      {"wall to the right", 41, kStartX, kStartX + 200, 4000, -1},
+      // No wall at the world's left edge: the hero ends inside the world.
+      {"left edge of the world", 38, 100, -1, 4000, 20},
+      {"right edge of the world", 41, 3800, -1, 4000, 3980},
+  };
+  // A shape owner takes the id after the highest: the grabbers' ids leave
+  // room for the walls.
+  jint id = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cGame::s_worldWidth = c.worldWidth;
+    cActor* grabber = other(c.grabberType, id, c.grabberX - kStartX, 0);
+    id += 10;
+    ASSERT_NE(grabber, nullptr);
+    cActor* wall = c.wallX >= 0 ? wallAt(c.wallX) : nullptr;
+    fresh();
+    hero->handleMessage(grabber, 0, 0, 0, 10);
+    ASSERT_EQ(hero->m_state, c.grabberType == 38 ? 129 : 128);
+    bool thrown = false;
+    for (int i = 0; i < 80 && hero->m_state != 0; ++i) {
+      step();
+      if (hero->m_state == 130) {
+        thrown = true;
+        // Never beyond the wall, even for a frame.
+        if (wall && c.wallX < c.grabberX) {
+          EXPECT_GE(boxLeft(), c.wallX * kPx);
+        }
+        if (wall && c.wallX > c.grabberX) {
+          EXPECT_LE(boxRight(), c.wallX * kPx);
+        }
+      }
+    }
+    EXPECT_TRUE(thrown);
+    ASSERT_EQ(hero->m_state, 0);
+    if (c.expectX >= 0) {
+      EXPECT_EQ(hero->m_x, c.expectX * kPx);
+    } else if (c.wallX < c.grabberX) {
+      // Against the wall, within a pixel.
+      EXPECT_GE(boxLeft(), c.wallX * kPx);
+      EXPECT_LE(boxLeft(), (c.wallX + 1) * kPx);
+    } else {
+      EXPECT_LE(boxRight(), c.wallX * kPx);
+      EXPECT_GE(boxRight(), (c.wallX - 1) * kPx);
+    }
+    // On the floor afterwards.
+    EXPECT_TRUE(hero->isOnGround());
+    EXPECT_EQ(hero->m_groundId, floor->m_id);
+    if (wall) wall->deactivate(true);
+  }
 }
 
 }  // namespace

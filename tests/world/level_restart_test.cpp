@@ -206,7 +206,7 @@ TEST_F(LevelRestartTest, ResetClearsThePerLevelStatics) {
   cGame::s_ringPhase = 100;
   cGame::s_cameraActor = cGame::s_cameraZone = cActor::s_tempActor = cActor::s_tempActor2 = cActor::s_doorEffect = a;
   cHero::s_shotEffect = cHero::s_hitEffect = cHero::s_target = a;
-  cHero::s_gunRefill = 3;
+  cHero::s_gunRefill = a;
   cGame::s_layerBobY = 12;
   cGame::s_layerBobDir = 1;
   cGame::s_backdropSwingDir = -1;
@@ -227,7 +227,7 @@ TEST_F(LevelRestartTest, ResetClearsThePerLevelStatics) {
   for (cActor* ref : {cGame::s_cameraActor, cGame::s_cameraZone, cActor::s_tempActor, cActor::s_tempActor2,
                       cActor::s_doorEffect, cHero::s_shotEffect, cHero::s_hitEffect, cHero::s_target})
     EXPECT_EQ(ref, nullptr);
-  EXPECT_EQ(cHero::s_gunRefill, 0);
+  EXPECT_EQ(cHero::s_gunRefill, nullptr);
   EXPECT_EQ(cGame::s_layerBobY, 0);
   EXPECT_EQ(cGame::s_layerBobDir, -1);
   EXPECT_EQ(cGame::s_backdropSwingDir, 1);

@@ -5,6 +5,7 @@
 #include "tools/demo/demo_content.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/demo/demo_draw.h"
 #include "tools/font_builder.h"
 #include "tools/level_writer.h"
 #include "tools/pack_writer.h"
@@ -23,6 +25,13 @@
 #include "tools/text_pack_writer.h"
 
 namespace {
+
+using demo::bayer;
+using demo::noise;
+using demo::Palette;
+using demo::Picture;
+using demo::SpriteBuilder;
+using demo::toArgb;
 
 // The fixed game texts run up to 157; the demo pack holds a few more for
 // the levels' text pages and scattered texts.
@@ -41,132 +50,6 @@ std::string readText(const std::string& path) {
 
 void append(std::vector<ArchiveEntry>& out, std::vector<ArchiveEntry> files) {
   for (ArchiveEntry& f : files) out.push_back(std::move(f));
-}
-
-uint32_t noise(int x, int y, uint32_t seed) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return h ^ (h >> 16);
-}
-
-// ------------------------------------------------------------- pictures
-
-// The 4 x 4 ordered-dither threshold (0..15) of a pixel.
-int bayer(int x, int y) {
-  static const int m[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  return m[y & 3][x & 3];
-}
-
-// Colour indices, row by row; 0 is transparent.
-struct Picture {
-  int w, h;
-  std::vector<uint8_t> px;
-  Picture(int width, int height) : w(width), h(height), px(size_t(width) * size_t(height), 0) {}
-  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-  uint8_t at(int x, int y) const { return inside(x, y) ? px[size_t(y) * size_t(w) + size_t(x)] : 0; }
-  void set(int x, int y, uint8_t c) {
-    if (inside(x, y)) px[size_t(y) * size_t(w) + size_t(x)] = c;
-  }
-  void rect(int x0, int y0, int x1, int y1, uint8_t c) {  // inclusive
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) set(x, y, c);
-  }
-  void ellipse(double cx, double cy, double rx, double ry, uint8_t c) {
-    for (int y = std::max(0, int(cy - ry - 1)); y <= std::min(h - 1, int(cy + ry + 1)); ++y)
-      for (int x = std::max(0, int(cx - rx - 1)); x <= std::min(w - 1, int(cx + rx + 1)); ++x) {
-        const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-        if (dx * dx + dy * dy <= 1.0) set(x, y, c);
-      }
-  }
-  // A rectangle with corners rounded by radius r (inclusive bounds).
-  void roundRect(int x0, int y0, int x1, int y1, int r, uint8_t c) {
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        const int cx = x < x0 + r ? x0 + r : x > x1 - r ? x1 - r : x;
-        const int cy = y < y0 + r ? y0 + r : y > y1 - r ? y1 - r : y;
-        const int dx = x - cx, dy = y - cy;
-        if (dx * dx + dy * dy <= r * r) set(x, y, c);
-      }
-  }
-  // A filled polygon (even-odd rule at pixel centres).
-  void polygon(const std::vector<std::pair<double, double>>& pts, uint8_t c) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const double px0 = x + 0.5, py0 = y + 0.5;
-        bool in = false;
-        for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-          const auto& a = pts[i];
-          const auto& b = pts[j];
-          if ((a.second > py0) != (b.second > py0) &&
-              px0 < (b.first - a.first) * (py0 - a.second) / (b.second - a.second) + a.first)
-            in = !in;
-        }
-        if (in) set(x, y, c);
-      }
-  }
-  // A line of the given thickness between two points.
-  void line(double x0, double y0, double x1, double y1, double width, uint8_t c) {
-    const double len = std::max(1.0, std::hypot(x1 - x0, y1 - y0));
-    for (double t = 0; t <= len; t += 0.5) {
-      const double x = x0 + (x1 - x0) * t / len, y = y0 + (y1 - y0) * t / len;
-      ellipse(x, y, width / 2, width / 2, c);
-    }
-  }
-  // Every pixel of colour from in rows y0..y1 gets a dithered vertical blend
-  // of the colours in ramp (top to bottom).
-  void verticalRamp(int y0, int y1, const std::vector<uint8_t>& ramp, uint8_t only = 0) {
-    const int steps = int(ramp.size()) - 1;
-    for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y) {
-      const double t = y1 == y0 ? 0 : double(y - y0) / double(y1 - y0) * steps;
-      const int base = std::min(steps, int(t));
-      const int frac = int((t - base) * 16);
-      for (int x = 0; x < w; ++x) {
-        if (only && at(x, y) != only) continue;
-        const int i = std::min(steps, base + (frac > bayer(x, y) ? 1 : 0));
-        set(x, y, ramp[size_t(i)]);
-      }
-    }
-  }
-  // Every opaque pixel with a transparent 4-neighbour (or the picture's
-  // edge when edges is set) becomes colour c.
-  void outline(uint8_t c, bool edges = false) {
-    std::vector<uint8_t> out = px;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (!at(x, y)) continue;
-        const int n[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& p : n) {
-          if ((!inside(p[0], p[1]) && edges) || (inside(p[0], p[1]) && !at(p[0], p[1]))) {
-            out[size_t(y) * size_t(w) + size_t(x)] = c;
-            break;
-          }
-        }
-      }
-    px = std::move(out);
-  }
-  // Pixels of colour from whose upper-left neighbour is not of that colour
-  // (a lit edge) become lit; those whose lower-right one is not become dark.
-  void bevel(uint8_t from, uint8_t lit, uint8_t dark) {
-    std::vector<uint8_t> out = px;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (at(x, y) != from) continue;
-        if (at(x - 1, y - 1) != from || at(x, y - 1) != from) out[size_t(y) * size_t(w) + size_t(x)] = lit;
-        else if (at(x + 1, y + 1) != from || at(x, y + 1) != from) out[size_t(y) * size_t(w) + size_t(x)] = dark;
-      }
-    px = std::move(out);
-  }
-  void paste(const Picture& p, int x0, int y0) {
-    for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w; ++x)
-        if (uint8_t c = p.at(x, y)) set(x0 + x, y0 + y, c);
-  }
-};
-
-std::vector<uint32_t> toArgb(const Picture& p, const std::vector<uint32_t>& palette) {
-  std::vector<uint32_t> out(p.px.size());
-  for (size_t i = 0; i < p.px.size(); ++i) out[i] = palette.at(p.px[i]);
-  return out;
 }
 
 // Lettering from a demo font source: each glyph ink (1, 2, 3) painted in
@@ -210,100 +93,6 @@ struct Lettering {
   }
 };
 
-// ------------------------------------------------------------- sprites
-
-// A sprite of image and box modules, frames made of them, and animations;
-// frames and animations are numbered in the order they are added. A
-// picture becomes strips of image modules, each small enough for the
-// sprite decoder's work buffer.
-class SpriteBuilder {
- public:
-  struct Part {
-    int module;
-    int x, y;
-  };
-  // A picture's modules, placed relative to its top-left corner.
-  using Piece = std::vector<Part>;
-  struct Placed {
-    const Piece& piece;
-    int x, y;
-  };
-  struct Step {
-    int frame;
-    int time;
-    int x = 0, y = 0;
-  };
-
-  Piece image(const Picture& p) {
-    Piece piece;
-    const int rows = std::max(1, kMaxModulePixels / std::max(1, p.w));
-    for (int y0 = 0; y0 < p.h; y0 += rows) {
-      const int h = std::min(rows, p.h - y0);
-      std::vector<uint8_t> strip(p.px.begin() + ptrdiff_t(y0) * p.w, p.px.begin() + ptrdiff_t(y0 + h) * p.w);
-      m_s.modules.push_back(SpriteModule::image(uint16_t(p.w), uint16_t(h)));
-      m_s.palettes.moduleData.push_back(encodePixels(0x1600, strip, 16));
-      m_sizes.emplace_back(p.w, h);
-      piece.push_back({int(m_s.modules.size() - 1), 0, y0});
-    }
-    return piece;
-  }
-  Piece box(int w, int h) {
-    m_s.modules.push_back(SpriteModule::box(uint16_t(w), uint16_t(h)));
-    m_s.palettes.moduleData.push_back({});
-    m_sizes.emplace_back(w, h);
-    return {{int(m_s.modules.size() - 1), 0, 0}};
-  }
-  // A frame of the placed pieces; its box holds them all.
-  int frame(const std::vector<Placed>& placed, int collisionRects = 0) {
-    std::vector<Part> parts;
-    for (const Placed& pl : placed)
-      for (const Part& p : pl.piece) parts.push_back({p.module, pl.x + p.x, pl.y + p.y});
-    int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
-    for (const Part& p : parts) {
-      x0 = std::min(x0, p.x);
-      y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x + m_sizes[size_t(p.module)].first);
-      y1 = std::max(y1, p.y + m_sizes[size_t(p.module)].second);
-    }
-    if (parts.empty()) x0 = y0 = x1 = y1 = 0;
-    SpriteFrame f;
-    f.moduleCount = uint8_t(parts.size());
-    f.firstModule = int16_t(m_s.frameModules.size());
-    f.rectCount = uint8_t(collisionRects);
-    f.box = {int16_t(x0), int16_t(y0), uint16_t(x1 - x0), uint16_t(y1 - y0)};
-    for (const Part& p : parts) m_s.frameModules.push_back({uint16_t(p.module), int16_t(p.x), int16_t(p.y), 0});
-    m_s.frames.push_back(f);
-    return int(m_s.frames.size() - 1);
-  }
-  int anim(const std::vector<Step>& steps) {
-    m_s.anims.push_back({uint8_t(steps.size()), int16_t(m_s.animFrames.size())});
-    for (const Step& s : steps)
-      m_s.animFrames.push_back({uint16_t(s.frame), uint8_t(s.time), int16_t(s.x), int16_t(s.y), 0});
-    return int(m_s.anims.size() - 1);
-  }
-  void collisionRect(int x, int y, int w, int h) {
-    m_s.collisionRects.push_back({int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)});
-  }
-
-  std::vector<uint8_t> write(const std::vector<std::vector<uint32_t>>& palettes) {
-    m_s.flags = 0x1000000 | 0x8 | 0x10 | 0x80 | 0x400 | 0x40000 | (m_s.collisionRects.empty() ? 0 : 0x8000);
-    m_s.palettes.format = 0x8888;
-    m_s.palettes.pixelFormat = 0x1600;
-    m_s.palettes.palettes = palettes;
-    for (std::vector<uint32_t>& p : m_s.palettes.palettes) p.resize(16, 0xFF000000u);
-    return writeSprite(m_s);
-  }
-
- private:
-  // The sprite decoder builds a module's image in a work buffer of this
-  // many pixels.
-  static constexpr int kMaxModulePixels = 40960;
-  SpriteSource m_s;
-  std::vector<std::pair<int, int>> m_sizes;
-};
-
-// A palette of 16 colours, index 0 transparent.
-using Palette = std::vector<uint32_t>;
 
 // ------------------------------------------------------ splash logo
 
@@ -974,7 +763,6 @@ constexpr int kLayerEntries[kLevels][5] = {{1, -1, 0, 0, -1},  {2, -1, -1, -1, -
                                            {4, -1, 3, 3, -1},  {2, -1, -1, -1, -1}, {6, -1, 5, 5, 5},
                                            {6, -1, 5, 5, 5},   {2, -1, -1, -1, -1}, {-1, -1, 7, 7, 7},
                                            {-1, -1, 7, 7, 7}};
-bool realTimeLevel(int level) { return level == 1 || level == 4 || level == 7; }
 
 // Ground tile frames (sets 3, 5, 7), background frames (sets 2, 4, 6).
 enum GroundTile { kTop, kFill, kSlope, kPropA, kPropB, kGroundTiles };
@@ -1122,32 +910,14 @@ std::vector<uint8_t> tileSprite(const std::vector<Picture>& tiles, const Palette
 // A non-real-time level's ground: a floor up to column slopeAt, a slope
 // of one cell, then a plateau one cell higher (in 48 x 15 cells, the
 // floor's surface at row 12).
-constexpr int kMapW = 48, kMapH = 15, kFloorRow = 12;
-int slopeColumn(int level) { return 14 + level * 2; }
-
-TileMapSource emptyMap(int w, int h) {
-  TileMapSource m;
-  m.width = w;
-  m.height = h;
-  m.cells.assign(size_t(w) * size_t(h), uint16_t(0xFFFF));
-  return m;
-}
-void put(TileMapSource& m, int x, int y, int tile) {
-  if (x >= 0 && y >= 0 && x < m.width && y < m.height)
-    m.cells[size_t(y) * size_t(m.width) + size_t(x)] = uint16_t(tile);
-}
-
-TileMapSource backgroundMap() {
-  TileMapSource m = emptyMap(16, 12);
-  for (int x = 0; x < 16; ++x) {
-    for (int y = 0; y < 6; ++y) put(m, x, y, kBackSky);
-    put(m, x, 6, kBackTop);
-    for (int y = 7; y < 12; ++y) put(m, x, y, (x + y) % 5 == 0 ? kBackDetail : kBackFill);
-  }
-  return m;
-}
-
 }  // namespace
+
+std::array<int, 5> demoLayerTileSets(int level) {
+  if (level < 0 || level >= kLevels) throw std::invalid_argument("no demo level " + std::to_string(level));
+  std::array<int, 5> sets;
+  for (int l = 0; l < 5; ++l) sets[size_t(l)] = kLayerEntries[level][l];
+  return sets;
+}
 
 std::vector<uint8_t> demoTileSet(int entry) {
   if (entry < 2 || entry > 7) throw std::invalid_argument("demo tile sets 2 to 7 only");
@@ -1159,50 +929,6 @@ std::vector<uint8_t> demoTileSet(int entry) {
     for (int k = 0; k < kGroundTiles; ++k) tiles.push_back(groundTile(entry, GroundTile(k)));
   }
   return tileSprite(tiles, palette);
-}
-
-std::vector<uint8_t> demoShapeEntry(int level) {
-  if (level < 0 || level >= kLevels || realTimeLevel(level))
-    throw std::invalid_argument("no demo shapes for level " + std::to_string(level));
-  const int floorY = kFloorRow * kTile, slopeX = slopeColumn(level) * kTile;
-  ShapeEntrySource e;
-  e.valuesPerShape = 1;
-  e.shapes.push_back({{0}, {{0, floorY}, {slopeX, floorY}}});
-  e.shapes.push_back({{0}, {{slopeX, floorY}, {slopeX + kTile, floorY - kTile}, {kMapW * kTile, floorY - kTile}}});
-  return writeShapeEntry(e);
-}
-
-std::vector<ArchiveEntry> demoLevelPackFiles(int level) {
-  if (level < 1 || level >= kLevels) throw std::invalid_argument("demo level packs 1 to 9 only");
-  const int* entries = kLayerEntries[level];
-  std::vector<LevelActorSource> actors;
-  std::vector<LevelLayerSource> layers;
-  if (entries[0] != -1) layers.push_back({0, backgroundMap()});
-  if (realTimeLevel(level)) {
-    // The craft, the player's actor of a race, at the start line.
-    actors.push_back({14, 1, 320, 400, 0, 0, {}});
-  } else {
-    const int slope = slopeColumn(level);
-    TileMapSource ground = emptyMap(kMapW, kMapH), scenery = emptyMap(kMapW, kMapH), front = emptyMap(kMapW, kMapH);
-    for (int x = 0; x < kMapW; ++x) {
-      const int surface = x < slope ? kFloorRow : kFloorRow - 1;
-      if (x == slope) put(ground, x, kFloorRow - 1, kSlope);
-      else put(ground, x, surface, kTop);
-      for (int y = (x == slope ? kFloorRow : surface + 1); y < kMapH; ++y) put(ground, x, y, kFill);
-      // Props on the ground: boulders behind the actors, lamps, crystals
-      // or banners behind them, or in front where the level has layer 4.
-      if (x == slope || x == slope + 1 || noise(x, level, 71) % 5) continue;
-      const bool prop = noise(x, level, 72) % 2;
-      put(prop || entries[4] == -1 ? scenery : front, x, surface - 1, prop ? kPropA : kPropB);
-    }
-    layers.push_back({2, scenery});
-    layers.push_back({3, ground});
-    if (entries[4] != -1) layers.push_back({4, front});
-    actors.push_back({1, 1, 200, kFloorRow * kTile - 1, 0, 0, {0}});
-    actors.push_back({3, 2, 560, kFloorRow * kTile - 1, 0, 0, {}});
-  }
-  return writePack("/level" + std::to_string(level),
-                   levelPackEntries(writeLevelActors(actors), writeCinematics({}), layers, true));
 }
 
 std::vector<std::string> parseTextSource(const std::string& text, size_t minCount) {
@@ -1249,18 +975,9 @@ std::vector<uint8_t> demoPlaceholderSprite(int slot) {
                        0xFFFFFFFF};
   SpriteBuilder b;
   Picture p(32, 32);
-  if (slot == 21) {
-    // The ring template of the real-time levels' backdrop: a ring.
-    p.ellipse(16, 16, 15.5, 15.5, kMid);
-    for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w; ++x)
-        if (std::hypot(x + 0.5 - 16, y + 0.5 - 16) < 10) p.set(x, y, 0);
-    p.bevel(kMid, kLit, kDark);
-  } else {
-    p.roundRect(0, 0, 31, 31, 5, kMid);
-    p.bevel(kMid, kLit, kDark);
-    smallNumber(p, slot, slot < 10 ? 13 : 9, 11, kLabel);
-  }
+  p.roundRect(0, 0, 31, 31, 5, kMid);
+  p.bevel(kMid, kLit, kDark);
+  smallNumber(p, slot, slot < 10 ? 13 : 9, 11, kLabel);
   p.outline(kInk);
   const SpriteBuilder::Piece m = b.image(p);
   b.collisionRect(-16, -32, 32, 32);
@@ -1274,7 +991,9 @@ std::vector<uint8_t> demoTouchSprite() {
   const Palette pal = {0x00000000, 0xFF101018, 0xFF505868, 0xFF8890A4, 0xFF303440, 0xFF3070D0,
                        0xFF70A8F8, 0xFF1C4080, 0xFFFFFFFF, 0xFFF08018};
   SpriteBuilder b;
-  // The direction cross (frames 0 and 1) and the fire buttons.
+  // The direction cross (frames 0 and 1): only its rim, its arrows and its
+  // outline are drawn, so the scene (and the hero walking past it) shows
+  // through the pad.
   Picture cross(150, 150);
   cross.roundRect(50, 0, 99, 149, 10, kPad);
   cross.roundRect(0, 50, 149, 99, 10, kPad);
@@ -1287,40 +1006,73 @@ std::vector<uint8_t> demoTouchSprite() {
                   kMark);
   }
   cross.outline(kInk);
+  for (uint8_t& c : cross.px)
+    if (c == kPad) c = 0;
   const SpriteBuilder::Piece crossM = b.image(cross);
+  // Layout 3's cross has four arms only: a ring marks its centre.
+  Picture ring(30, 30);
+  ring.ellipse(15, 15, 14, 14, kPadLit);
+  ring.ellipse(15, 15, 9, 9, 0);
+  ring.outline(kInk);
+  const SpriteBuilder::Piece ringM = b.image(ring);
   // A held direction: a bright quarter of the cross.
   Picture held(50, 50);
   held.roundRect(0, 0, 49, 49, 10, kHeld);
   held.outline(kInk);
   const SpriteBuilder::Piece heldM = b.image(held);
+  // A round button with its mark: 'A' a dot (fire), 'B' a square (jump),
+  // 'C' a triangle (the glide's fire), 'D' a ring (the race's corner
+  // button), 'E' a cross (the one button), 'F' two dots (layout 3's fire).
   auto button = [](uint8_t fill, uint8_t lit, uint8_t dark, int r, char mark) {
     Picture p(2 * r, 2 * r);
     p.ellipse(r, r, r, r, fill);
     p.bevel(fill, lit, dark);
-    if (mark == 'A') p.ellipse(r, r, r / 3.0, r / 3.0, kMark);
-    if (mark == 'B') p.rect(r - r / 3, r - r / 3, r + r / 3, r + r / 3, kMark);
+    const double q = r / 3.0;
+    if (mark == 'A') p.ellipse(r, r, q, q, kMark);
+    if (mark == 'B') p.rect(int(r - q), int(r - q), int(r + q), int(r + q), kMark);
+    if (mark == 'C') p.polygon({{double(r), r - q}, {r + q, r + q}, {r - q, r + q}}, kMark);
+    if (mark == 'D') {
+      p.ellipse(r, r, q, q, kMark);
+      p.ellipse(r, r, q / 2, q / 2, fill);
+    }
+    if (mark == 'E') {
+      p.line(r - q, r - q, r + q, r + q, 4, kMark);
+      p.line(r + q, r - q, r - q, r + q, 4, kMark);
+    }
+    if (mark == 'F') {
+      p.ellipse(r - q, r, q / 2, q / 2, kMark);
+      p.ellipse(r + q, r, q / 2, q / 2, kMark);
+    }
     p.outline(kInk);
     return p;
   };
-  const SpriteBuilder::Piece fire = b.image(button(kKey, kKeyLit, kKeyDark, 44, 'A'));
-  const SpriteBuilder::Piece fireHeld = b.image(button(kHeld, kMark, kKeyDark, 44, 'A'));
-  const SpriteBuilder::Piece jump = b.image(button(kKey, kKeyLit, kKeyDark, 36, 'B'));
-  const SpriteBuilder::Piece jumpHeld = b.image(button(kHeld, kMark, kKeyDark, 36, 'B'));
+  auto idle = [&](int r, char mark) { return b.image(button(kKey, kKeyLit, kKeyDark, r, mark)); };
+  auto pressed = [&](int r, char mark) { return b.image(button(kHeld, kMark, kKeyDark, r, mark)); };
+  const SpriteBuilder::Piece fire = idle(44, 'A'), fireHeld = pressed(44, 'A');
+  const SpriteBuilder::Piece jump = idle(36, 'B'), jumpHeld = pressed(36, 'B');
+  const SpriteBuilder::Piece glide = idle(44, 'C'), glideHeld = pressed(44, 'C');
+  const SpriteBuilder::Piece corner = idle(44, 'D'), cornerHeld = pressed(44, 'D');
+  const SpriteBuilder::Piece cornerOff = b.image(button(kPad, kPadLit, kPadDark, 44, 'D'));
+  const SpriteBuilder::Piece one = idle(50, 'E'), oneHeld = pressed(50, 'E');
+  const SpriteBuilder::Piece twin = idle(44, 'F'), twinHeld = pressed(44, 'F');
   const SpriteBuilder::Piece wide = b.image(button(kPad, kPadLit, kPadDark, 48, 0));
   const SpriteBuilder::Piece wideHeld = b.image(button(kHeld, kMark, kPadDark, 48, 0));
+  const SpriteBuilder::Piece brake = b.image(button(kPad, kPadLit, kPadDark, 36, 'B'));
+  const SpriteBuilder::Piece brakeHeld = b.image(button(kHeld, kMark, kPadDark, 36, 'B'));
 
   // Pads at (150, 325): the cross is centred there; a held direction frame
   // covers that arm (4 up, 5 down, 6 left, 7 right, 8-11 the diagonals).
-  b.frame({{crossM, -75, -75}});  // 0
-  b.frame({{crossM, -75, -75}});  // 1 (layout 3's idle cross)
-  // 2 and 3: the fire buttons' idle pictures at the bottom-right corner.
+  b.frame({{crossM, -75, -75}});                   // 0
+  b.frame({{crossM, -75, -75}, {ringM, -15, -15}});  // 1 (layout 3's idle cross)
+  // 2 and 3: the fire buttons' idle pictures at the bottom-right corner
+  // (layout 0's pair, layout 2's glide button).
   b.frame({{jump, -200, -84}, {fire, -100, -100}});
-  b.frame({{fire, -100, -100}});
+  b.frame({{glide, -100, -100}});
   const int arms[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
   for (const auto& a : arms) b.frame({{heldM, -25 + a[0] * 50, -25 + a[1] * 50}});  // 4-11
-  b.frame({{jumpHeld, -200, -84}});   // 12 the '0' button held
-  b.frame({{fireHeld, -100, -100}});  // 13 fire held
-  b.frame({{fireHeld, -100, -100}});  // 14 fire held (layout 2)
+  b.frame({{jumpHeld, -200, -84}});    // 12 the '0' button held
+  b.frame({{fireHeld, -100, -100}});   // 13 fire held
+  b.frame({{glideHeld, -100, -100}});  // 14 layout 2's fire held
   // 15-18: the side buttons of the real-time levels (right idle and held,
   // left idle and held), at (640, 240) and (0, 240).
   b.frame({{wide, -100, -48}});
@@ -1328,17 +1080,18 @@ std::vector<uint8_t> demoTouchSprite() {
   b.frame({{wide, 4, -48}});
   b.frame({{wideHeld, 4, -48}});
   // 19-21 the corner button of the real-time levels (idle, held, off).
-  b.frame({{fire, -100, -100}});
-  b.frame({{fireHeld, -100, -100}});
-  b.frame({{wide, -100, -100}});
-  // 22 the one button of layout 4; 23 spare; 24/25 the bottom-left button
-  // (idle, held); 26/27 layout 3's fire button (idle, held).
-  b.frame({{fireHeld, -100, -100}});
-  b.frame({{fire, -100, -100}});
-  b.frame({{jump, 4, -76}});
-  b.frame({{jumpHeld, 4, -76}});
-  b.frame({{fire, -100, -100}});
-  b.frame({{fireHeld, -100, -100}});
+  b.frame({{corner, -100, -100}});
+  b.frame({{cornerHeld, -100, -100}});
+  b.frame({{cornerOff, -100, -100}});
+  // 22 the one button of layout 4; 23 its pressed look; 24/25 the
+  // bottom-left button (idle, held); 26/27 layout 3's fire button (idle,
+  // held).
+  b.frame({{one, -112, -112}});
+  b.frame({{oneHeld, -112, -112}});
+  b.frame({{brake, 4, -76}});
+  b.frame({{brakeHeld, 4, -76}});
+  b.frame({{twin, -100, -100}});
+  b.frame({{twinHeld, -100, -100}});
   b.anim({{0, 4}});
   return b.write({pal});
 }

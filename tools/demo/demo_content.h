@@ -4,6 +4,7 @@
 // of make_demo_data; the world's packs are in demo_level.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,17 +34,14 @@ std::vector<uint8_t> demoPlaceholderSprite(int slot);
 // Tile set `entry` (2 to 7) of the tile-set pack, by the levels' layer
 // table: 2 the real-time levels' open water and sky (layer 0), 3 the mines'
 // rock and 4 their cave wall behind, 5 the ice ridge's snow and 6 its
-// mountains behind, 7 the keep's stone (layers 2 to 4). Frames as
-// demoLevelPackFiles' maps use them.
+// mountains behind, 7 the keep's stone (layers 2 to 4). Ground sets (3, 5,
+// 7) have the frames top, fill, slope and two props; background sets (2,
+// 4, 6) top edge, fill, fill with detail and sky.
 std::vector<uint8_t> demoTileSet(int entry);
-// The collision shapes of level `level` (2, 3, 5, 6, 8 or 9; entries 1 to 6
-// of the shapes pack): a floor, then a slope up to a plateau.
-std::vector<uint8_t> demoShapeEntry(int level);
-// The archive files of level `level`'s pack (1 to 9): the actor records (a
-// hero on the floor, or the craft on the real-time levels 1, 4 and 7), no
-// cinematics, and the tile layers the level has (0, 2, 3, 4 per the
-// levels' layer table).
-std::vector<ArchiveEntry> demoLevelPackFiles(int level);
+// The tile set the game loads for each tile layer 0..4 of level `level`
+// (-1: the level has no such layer), as the game's own level tables give
+// it.
+std::array<int, 5> demoLayerTileSets(int level);
 
 // The touch pad's sprite (level sprite slot 40): frames 0 to 27, the pad
 // pictures the touch layouts and the help pages name (the cross, the

@@ -1,5 +1,6 @@
-// The demo's world data: level 0 read from level0.txt, its tile sets and
-// level sprites drawn by code, and the maths tables.
+// The demo's world data: the ten levels read from their text sources
+// (levels/levelN.txt), level 0's tile sets and the level sprites drawn by
+// code, and the maths tables.
 //
 // Pictures are drawn as colour indices into small palettes (index 0
 // transparent) with a little deterministic noise for texture, then given
@@ -18,7 +19,13 @@
 #include <utility>
 
 #include "tools/demo/demo_content.h"
+#include "tools/demo/demo_draw.h"
+#include "tools/demo/demo_enemies.h"
 #include "tools/demo/demo_hero.h"
+#include "tools/demo/demo_hud.h"
+#include "tools/demo/demo_objects.h"
+#include "tools/demo/demo_race.h"
+#include "tools/demo/level_source.h"
 #include "tools/level_writer.h"
 #include "tools/pack_writer.h"
 #include "tools/sprite_writer.h"
@@ -30,54 +37,15 @@ constexpr int kTile = 40;
 // Level sprite slots the demo fills; the pack has entries 0 to 40.
 constexpr int kSpriteSlots = 41;
 constexpr uint16_t kPixelFormat = 0x1600;  // 4 bits per pixel
+constexpr int kLevels = 10;
+// The shapes pack's entry of each level (-1: none), as the game's level
+// table has it.
+constexpr int kShapeEntries[kLevels] = {0, -1, 1, 2, -1, 3, 4, -1, 5, 6};
 
 // ------------------------------------------------------------ pictures
 
-uint32_t noise(int x, int y, uint32_t seed) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return h ^ (h >> 16);
-}
-
-// Colour indices, row by row; 0 is transparent.
-struct Picture {
-  int w, h;
-  std::vector<uint8_t> px;
-  Picture(int width, int height) : w(width), h(height), px(size_t(width * height), 0) {}
-  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-  uint8_t at(int x, int y) const { return inside(x, y) ? px[size_t(y * w + x)] : 0; }
-  void set(int x, int y, uint8_t c) {
-    if (inside(x, y)) px[size_t(y * w + x)] = c;
-  }
-  void rect(int x0, int y0, int x1, int y1, uint8_t c) {  // inclusive
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) set(x, y, c);
-  }
-  void ellipse(double cx, double cy, double rx, double ry, uint8_t c) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-        if (dx * dx + dy * dy <= 1.0) set(x, y, c);
-      }
-  }
-  // Every opaque pixel with a transparent 4-neighbour (or the picture's
-  // edge when edges is set) becomes colour c.
-  void outline(uint8_t c, bool edges = false) {
-    std::vector<uint8_t> out = px;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (!at(x, y)) continue;
-        const int n[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& p : n) {
-          if ((!inside(p[0], p[1]) && edges) || (inside(p[0], p[1]) && !at(p[0], p[1]))) {
-            out[size_t(y * w + x)] = c;
-            break;
-          }
-        }
-      }
-    px = std::move(out);
-  }
-};
+using demo::noise;
+using demo::Picture;
 
 // One of three shades by noise, weighted towards the middle one.
 uint8_t shade(int x, int y, uint32_t seed, uint8_t dark, uint8_t mid, uint8_t light) {
@@ -301,28 +269,6 @@ Picture forestWall() {
 
 // ------------------------------------------------------ level sprites
 
-constexpr uint8_t kInk = 1, kTrousers = 7, kTrousersShade = 8, kBoot = 9, kEye = 11, kBelt = 12;
-// The tokens' colours (the hero's own pictures are drawn in demo_hero.cpp).
-const std::vector<uint32_t> kFigurePalette = {
-    0x00000000, 0xFF101018, 0xFFF0C090, 0xFFC89060, 0xFFE02828, 0xFFA01818, 0xFFFF6A50, 0xFF2850C8,
-    0xFF183088, 0xFF5A3414, 0xFF3A2410, 0xFFF8F8F0, 0xFFF8D030, 0xFF606870, 0xFF000000, 0xFF000000,
-};
-// A round token in the slot's colour, standing in for the slot's pictures
-// until the demo draws them.
-Picture token(uint8_t main, uint8_t shadeColour) {
-  Picture p(16, 16);
-  p.ellipse(8, 8, 7.5, 7.5, main);
-  p.ellipse(10, 10, 4, 4, shadeColour);
-  p.ellipse(6, 6, 2.5, 2.5, kEye);
-  p.outline(kInk);
-  return p;
-}
-
-std::vector<uint8_t> tokenSprite(uint8_t main, uint8_t shadeColour) {
-  std::vector<std::vector<int>> anims(8, std::vector<int>{0});
-  return writeSprite(spriteOf({token(main, shadeColour)}, {{-8, -8}}, kFigurePalette, anims));
-}
-
 // Tile set 0's frames: the ground and its plants, then the special ground
 // of demo_hero.h (plank, bar, thorns, mushroom cap, stone block).
 std::vector<Picture> groundTiles() {
@@ -339,108 +285,6 @@ std::vector<Picture> groundTiles() {
 std::vector<uint8_t> tileSet(const std::vector<Picture>& tiles, const std::vector<uint32_t>& palette) {
   std::vector<std::pair<int, int>> anchors(tiles.size(), {0, 0});
   return writeSprite(spriteOf(tiles, anchors, palette, {}));
-}
-
-// ------------------------------------------------------- level source
-
-struct LevelSource {
-  std::map<int, std::string> tileChars;  // tile set -> characters by frame
-  std::vector<LevelLayerSource> layers;
-  std::vector<LevelActorSource> actors;
-  ShapeEntrySource shapes;
-};
-
-// The tile sets of level 0's layers 0, 2 and 3.
-int tileSetOfLayer(int layer) { return layer == 0 ? 1 : 0; }
-
-LevelSource parseLevel(const std::string& text) {
-  LevelSource level;
-  level.shapes.valuesPerShape = 1;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  auto fail = [&number](const std::string& what) {
-    throw std::runtime_error("level0.txt line " + std::to_string(number) + ": " + what);
-  };
-  auto ints = [&fail](std::istringstream& in, size_t least) {
-    std::vector<int32_t> v;
-    long long x;
-    while (in >> x) v.push_back(int32_t(x));
-    if (!in.eof() || v.size() < least) fail("expected at least " + std::to_string(least) + " numbers");
-    return v;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    if (word == "tiles") {
-      int set = -1;
-      in >> set;
-      std::string chars, c;
-      while (in >> c) {
-        if (c.size() != 1 || c == ".") fail("a tile is named by one character other than '.'");
-        chars += c;
-      }
-      if (set < 0 || chars.empty()) fail("tiles: a tile set and its characters");
-      level.tileChars[set] = chars;
-    } else if (word == "layer") {
-      LevelLayerSource layer;
-      if (!(in >> layer.layer >> layer.map.width >> layer.map.height)) fail("layer: number, width and height");
-      if (layer.layer != 0 && layer.layer != 2 && layer.layer != 3) fail("level 0 has layers 0, 2 and 3 only");
-      const std::string& chars = level.tileChars[tileSetOfLayer(layer.layer)];
-      for (int r = 0; r < layer.map.height; ++r) {
-        ++number;
-        if (!std::getline(lines, line) || int(line.size()) != layer.map.width) fail("grid row of the wrong width");
-        for (char ch : line) {
-          if (ch == '.') {
-            layer.map.cells.push_back(uint16_t(0xFFFF));
-            continue;
-          }
-          const size_t frame = chars.find(ch);
-          if (frame == std::string::npos) fail(std::string("no tile is named '") + ch + "'");
-          layer.map.cells.push_back(uint16_t(frame));
-        }
-      }
-      level.layers.push_back(std::move(layer));
-    } else if (word == "actor") {
-      const std::vector<int32_t> v = ints(in, 6);
-      LevelActorSource a;
-      a.type = v[0];
-      a.id = v[1];
-      a.x = v[2];
-      a.y = v[3];
-      a.flags = v[4];
-      a.extraFlags = v[5];
-      a.more.assign(v.begin() + 6, v.end());
-      level.actors.push_back(std::move(a));
-    } else if (word == "shape") {
-      ShapeSource s;
-      int32_t value = 0;
-      if (!(in >> std::setbase(0) >> value)) fail("shape: its value");
-      s.values = {value};
-      std::string point;
-      while (in >> point) {
-        int x = 0, y = 0;
-        char comma = 0;
-        std::istringstream p(point);
-        if (!(p >> x >> comma >> y) || comma != ',') fail("shape point '" + point + "' is not x,y");
-        s.points.emplace_back(x, y);
-      }
-      if (s.points.empty()) fail("shape without points");
-      level.shapes.shapes.push_back(std::move(s));
-    } else {
-      fail("unknown line '" + word + "'");
-    }
-  }
-  // Layers in the pack's order; layer 3 gives the world's size.
-  std::sort(level.layers.begin(), level.layers.end(),
-            [](const LevelLayerSource& a, const LevelLayerSource& b) { return a.layer < b.layer; });
-  if (level.layers.size() != 3 || level.layers[0].layer != 0 || level.layers[1].layer != 2 ||
-      level.layers[2].layer != 3)
-    throw std::runtime_error("level0.txt: layers 0, 2 and 3 each once");
-  return level;
 }
 
 std::string readText(const std::string& path) {
@@ -460,7 +304,11 @@ void append(std::vector<ArchiveEntry>& out, std::vector<ArchiveEntry> files) {
 }  // namespace
 
 std::vector<ArchiveEntry> demoWorldFiles(const std::string& source) {
-  const LevelSource level = parseLevel(readText(source + "/level0.txt"));
+  std::vector<DemoLevelSource> levels;
+  for (int n = 0; n < kLevels; ++n) {
+    const std::string name = "levels/level" + std::to_string(n) + ".txt";
+    levels.push_back(parseDemoLevel(readText(source + "/" + name), name, demoLayerTileSets(n)));
+  }
   std::vector<ArchiveEntry> files;
 
   // Tile sets: entry 0 the ground (layers 2 and 3), entry 1 the distant
@@ -476,11 +324,49 @@ std::vector<ArchiveEntry> demoWorldFiles(const std::string& source) {
                            PackEntrySource::compressed(demoTileSet(6)), PackEntrySource::compressed(demoTileSet(7))}));
 
   // Level sprites by slot: the hero (0), its effects (13, 15) and level 0's
-  // hook (11) from demo_hero.h, tokens for slot 2 and level 0's own 8.
+  // hook (11) from demo_hero.h, the HUD (2) and the help pages' pictures
+  // (7, 16, 25, 33) from demo_hud.h.
   std::vector<PackEntrySource> sprites(kSpriteSlots, PackEntrySource::empty());
   sprites[0] = PackEntrySource::compressed(demoHeroSprite());
-  sprites[2] = PackEntrySource::compressed(tokenSprite(kBelt, kBoot));
-  sprites[8] = PackEntrySource::compressed(tokenSprite(kTrousers, kTrousersShade));
+  sprites[2] = PackEntrySource::compressed(demoHudSprite());
+  sprites[7] = PackEntrySource::compressed(demoPickupSprite());
+  sprites[16] = PackEntrySource::compressed(demoRacePickupSprite());
+  sprites[25] = PackEntrySource::compressed(demoPlatformSprite());
+  sprites[33] = PackEntrySource::compressed(demoBeetleSprite());
+  // The races (demo_race.h): the craft (10), the mines (14), the rival (17)
+  // and the tunnel's ring template (21).
+  sprites[10] = PackEntrySource::compressed(demoCraftSprite());
+  sprites[14] = PackEntrySource::compressed(demoMineSprite());
+  sprites[17] = PackEntrySource::compressed(demoRivalSprite());
+  sprites[21] = PackEntrySource::compressed(demoRingTemplateSprite());
+  // The level objects (demo_objects.h).
+  sprites[3] = PackEntrySource::compressed(demoWaterSprite());
+  sprites[4] = PackEntrySource::compressed(demoRaftSprite());
+  sprites[8] = PackEntrySource::compressed(demoThrownSprite());
+  sprites[12] = PackEntrySource::compressed(demoDoorSprite());
+  sprites[18] = PackEntrySource::compressed(demoOwlSprite());
+  sprites[19] = PackEntrySource::compressed(demoCrateSprite());
+  sprites[22] = PackEntrySource::compressed(demoDropSprite());
+  sprites[26] = PackEntrySource::compressed(demoGateSprite());
+  sprites[28] = PackEntrySource::compressed(demoRockfallSprite());
+  sprites[29] = PackEntrySource::compressed(demoSubmarineSprite());
+  sprites[32] = PackEntrySource::compressed(demoStationSprite());
+  sprites[34] = PackEntrySource::compressed(demoCartSprite());
+  // The enemies (demo_enemies.h), by their types' sprite slots.
+  sprites[1] = PackEntrySource::compressed(demoSwooperSprite());
+  sprites[5] = PackEntrySource::compressed(demoCrawlerSprite());
+  sprites[6] = PackEntrySource::compressed(demoBruteSprite());
+  sprites[20] = PackEntrySource::compressed(demoWeakPointSprite());
+  sprites[23] = PackEntrySource::compressed(demoChaserSprite());
+  sprites[24] = PackEntrySource::compressed(demoGrabberSprite());
+  sprites[27] = PackEntrySource::compressed(demoSporePodSprite());
+  sprites[30] = PackEntrySource::compressed(demoCirclerSprite());
+  sprites[31] = PackEntrySource::compressed(demoGuardSprite());
+  sprites[35] = PackEntrySource::compressed(demoLauncherSprite());
+  sprites[36] = PackEntrySource::compressed(demoAmbusherSprite());
+  sprites[37] = PackEntrySource::compressed(demoTrapSprite());
+  sprites[38] = PackEntrySource::compressed(demoWarlockSprite());
+  sprites[39] = PackEntrySource::compressed(demoSprayerSprite());
   sprites[11] = PackEntrySource::compressed(demoHookSprite());
   sprites[13] = PackEntrySource::compressed(demoImpactSprite());
   sprites[15] = PackEntrySource::compressed(demoShotSprite());
@@ -490,9 +376,19 @@ std::vector<ArchiveEntry> demoWorldFiles(const std::string& source) {
       sprites[size_t(slot)] = PackEntrySource::compressed(slot == 40 ? demoTouchSprite() : demoPlaceholderSprite(slot));
   append(files, writePack("/sprites", sprites));
 
-  // Shape entries 1 to 6: levels 2, 3, 5, 6, 8 and 9 (demo_content.h).
-  std::vector<PackEntrySource> shapes = {PackEntrySource::plain(writeShapeEntry(level.shapes))};
-  for (int other : {2, 3, 5, 6, 8, 9}) shapes.push_back(PackEntrySource::plain(demoShapeEntry(other)));
+  // The shapes pack: entry k holds the shapes of the k-th level that has
+  // any, as the game's level table gives them (levels 0, 2, 3, 5, 6, 8 and
+  // 9; the races have none).
+  std::vector<PackEntrySource> shapes;
+  for (int n = 0; n < kLevels; ++n) {
+    if (kShapeEntries[n] < 0) {
+      if (!levels[size_t(n)].shapes.shapes.empty())
+        throw std::runtime_error("level " + std::to_string(n) + " has no shape entry: no shapes");
+      continue;
+    }
+    if (kShapeEntries[n] != int(shapes.size())) throw std::logic_error("shape entries out of order");
+    shapes.push_back(PackEntrySource::plain(writeShapeEntry(levels[size_t(n)].shapes)));
+  }
   append(files, writePack("/shapes", shapes));
 
   // The quarter-wave cosine table, element i = 256 cos(2 pi i / 256) for i
@@ -504,9 +400,11 @@ std::vector<ArchiveEntry> demoWorldFiles(const std::string& source) {
   }
   append(files, writePack("/maths", {PackEntrySource::plain(intArray(cosines)), PackEntrySource::plain(intArray(sines))}));
 
-  append(files, writePack("/level0", levelPackEntries(writeLevelActors(level.actors), writeCinematics({}),
-                                                      level.layers, true)));
-  // Levels 1 to 9 (demo_content.h).
-  for (int other = 1; other <= 9; ++other) append(files, demoLevelPackFiles(other));
+  for (int n = 0; n < kLevels; ++n) {
+    const DemoLevelSource& level = levels[size_t(n)];
+    append(files, writePack("/level" + std::to_string(n),
+                            levelPackEntries(writeLevelActors(level.actors), writeCinematics(level.cinematics),
+                                             level.layers, true)));
+  }
   return files;
 }

@@ -4,9 +4,11 @@
 // app.jad the entry "app.jad" (the application properties, one
 // "key: value" line each, rewritten by the properties writer so that a
 // line the program would misread stops the build). The world's packs come
-// from demo_level.cpp (level 0 from level0.txt, pictures drawn by code),
+// from demo_level.cpp (the levels from levels/*.txt, pictures drawn by
+// code),
 // the start-up and menu content from demo_content.cpp (texts_en.txt, the
-// font_*.txt glyph sources, pictures and sounds made by code).
+// font_*.txt glyph sources, pictures and sounds made by code), and the
+// promotion's data file "promo.dat" from demo_promo.cpp (promo_en.txt).
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "tools/archive_writer.h"
 #include "tools/demo/demo_content.h"
 #include "tools/demo/demo_level.h"
+#include "tools/demo/demo_promo.h"
 #include "tools/jad_writer.h"
 #include "tools/pool_writer.h"
 
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     entries.push_back({"app.jad", writeAppDescriptor(parseJadSource(readText(source + "/app.jad")))});
     for (ArchiveEntry& file : demoWorldFiles(source)) entries.push_back(std::move(file));
     for (ArchiveEntry& file : demoContentFiles(source)) entries.push_back(std::move(file));
+    entries.push_back({"promo.dat", demoPromoFile(source)});
     writeFile(argv[2], writeArchive(entries));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_demo_data: %s\n", e.what());
