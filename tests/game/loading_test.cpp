@@ -604,7 +604,9 @@ TEST_F(LoadingTest, DemoDataStartsUpAndLoadsLevelZero) {
   EXPECT_GT(cGame::s_worldWidth, 640);
   EXPECT_EQ(cGame::s_worldWidth, (*layer3)[VXLibPlayerTiles::kLayerWidth]);
   EXPECT_NE(cGame::s_hero, nullptr);
-  EXPECT_EQ(loadedSlots(), (std::vector<jint>{0, 2, 7, 8, 11, 13, 15, 16, 18, 25, 33}));
+  // Besides the base and level slots, the placed types' own: the plateau's
+  // swooper (1) and rock crab (5) among them.
+  EXPECT_EQ(loadedSlots(), (std::vector<jint>{0, 1, 2, 5, 7, 8, 11, 13, 15, 16, 18, 25, 33}));
 
   // One gameplay tick, whose enter message ends the loading phase, before
   // play is left for the menus.

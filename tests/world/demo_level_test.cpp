@@ -111,17 +111,18 @@ TEST_F(DemoLevelTest, LoadersLeaveTheLevelOfTheSource) {
   EXPECT_EQ(cGame::s_cameraMaxY, 120);
 
   // The hero, two props, the hook, a pick-up, the specials (checkpoint,
-  // scattered text, exit, text page) and a trigger by id, then the owners
+  // scattered text, exit, text page), a trigger by id and the plateau's
+  // two enemies (a swooper and a rock crab), then the owners
   // of the nine shapes: the floor, the slope, the low ceiling, the plank,
   // the bar, the mushroom, the thorns and the world's two edge walls.
-  ASSERT_EQ(cGame::s_actorCount, 19);
+  ASSERT_EQ(cGame::s_actorCount, 21);
   std::vector<jint> types;
   for (jint i = 0; i < cGame::s_actorCount; ++i) {
     auto* a = static_cast<cActor*>(cGame::s_actors->get(i));
     EXPECT_EQ(a->m_id, i + 1);
     types.push_back(a->m_type);
   }
-  EXPECT_EQ(types, (std::vector<jint>{1, 3, 3, 15, 12, 5, 5, 5, 5, 10, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(types, (std::vector<jint>{1, 3, 3, 15, 12, 5, 5, 5, 5, 10, 4, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
   ASSERT_NE(cGame::s_hero, nullptr);
   EXPECT_EQ(cGame::s_hero->m_id, 1);
   EXPECT_EQ(cGame::s_cameraActor, cGame::s_hero);
@@ -141,8 +142,9 @@ TEST_F(DemoLevelTest, LoadersLeaveTheLevelOfTheSource) {
 
   // Every slot level 0 uses has its sprite; the hero plays one of them.
   EXPECT_EQ(uint64_t(cGame::s_usedSpriteSlots),
-            (1u << 0) | (1u << 2) | (1u << 7) | (1u << 8) | (1u << 11) | (1u << 13) | (1u << 15));
-  for (jint slot : {0, 2, 7, 8, 11, 13, 15}) EXPECT_NE(cGame::levelSprite(slot), nullptr) << slot;
+            (1u << 0) | (1u << 1) | (1u << 2) | (1u << 5) | (1u << 7) | (1u << 8) | (1u << 11) | (1u << 13) |
+                (1u << 15));
+  for (jint slot : {0, 1, 2, 5, 7, 8, 11, 13, 15}) EXPECT_NE(cGame::levelSprite(slot), nullptr) << slot;
   ASSERT_NE(cGame::s_hero->m_anim, nullptr);
   EXPECT_EQ(cGame::s_hero->m_anim->m_sprite, cGame::levelSprite(0));
 
