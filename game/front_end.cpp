@@ -42,8 +42,20 @@ jboolean cActor::s_tutorialPage = 0;
 
 namespace {
 
+using gameflow::drawText;
+using gameflow::fillScreen;
 using gameflow::fontAt;
+using gameflow::goThrough;
+using gameflow::isChooseKey;
+using gameflow::openTransition;
+using gameflow::paintFrame;
+using gameflow::released;
+using gameflow::resetClip;
 using gameflow::setFontPalette;
+using gameflow::setOptionItems;
+using gameflow::setSavedSelection;
+using gameflow::startChoice;
+using gameflow::takeChoice;
 
 using Graphics = javax_microedition_lcdui_Graphics;
 
@@ -145,17 +157,6 @@ String* text(jint i) { return gameflow::gameText(i, "cGame front end"); }
 
 String* upper(String* s) { return s ? s->toUpperCase() : nullptr; }
 
-// The whole device screen in one colour, and the clip back to it.
-void resetClip() {
-  if (Graphics* g = gfx()) g->setClip(0, 0, cGame::kScreenWidth, cGame::kScreenHeight);
-}
-void fillScreen(jint rgb) {
-  Graphics* g = gfx();
-  if (!g) return;
-  resetClip();
-  g->setColor(rgb);
-  g->fillRect(0, 0, cGame::kScreenWidth, cGame::kScreenHeight);
-}
 void fillDevice(jint rgb, jint x, jint y, jint w, jint h) {
   Graphics* g = gfx();
   if (!g) return;
@@ -172,12 +173,6 @@ void whiteBox(jint x, jint y, jint w, jint h) {
   g->drawRoundRect(x, y, w, h, kArc, kArc);
 }
 
-void drawText(jint font, String* s, jint x, jint y, jint anchor) {
-  Bsprite* f = fontAt(font);
-  if (!f || !s || !gfx()) return;
-  f->drawText(gfx(), s, nullptr, x, y, anchor, 1);
-}
-
 void drawWrapped(jint font, String* s, ShortArray* lines, jint x, jint y, jint anchor) {
   Bsprite* f = fontAt(font);
   if (!f || !s || !lines || !gfx()) return;
@@ -192,11 +187,6 @@ ShortArray* wrap(jint font, String* s, jint width) {
   return f->wrapText(s, width);
 }
 jint lineCount(ShortArray* lines) { return lines && lines->m_data && lines->m_length > 0 ? (*lines)[0] : 0; }
-
-// A frame of a sprite drawn when both exist.
-void paintFrame(Bsprite* s, jint frame, jint x, jint y) {
-  if (s && gfx()) s->paintFrame(gfx(), frame, x, y, 0);
-}
 
 // The title sprite's animation advanced by the frame time and drawn at the
 // centre with the palette given; afterwards the sprite keeps palette after.
@@ -232,61 +222,16 @@ jint furthestLevel() {
 }
 bool hasProgress() { return furthestLevel() != -1; }
 
-void openTransition() {
-  cGame::s_transitionDir = 1;
-  cGame::s_transitionTime = 0;
-}
-// State s once the closing transition has ended.
-void goThrough(jint state) {
-  cGame::s_targetState = state;
-  cGame::s_uiAction = cGame::kUiEnterTarget;
-}
 // Level level loaded, then played.
 void loadLevel(jint level) {
-  cGame::s_level = level;
-  cGame::s_realTimeLevel = (level == 1 || level == 4 || level == 7) ? 1 : 0;
+  cGame::setLevel(level);
   cGame::s_uiAction = cGame::kUiLoad;
   cGame::s_targetState = kStateGameplay;
   cGame::s_loadingPhase = cGame::kPhaseLevel;
   cGame::s_levelContinued = 0;
 }
 
-bool isChooseKey(jint key) { return key == kKeyFire || key == kKeySelect || key == kKeyLeftSoft; }
-bool released(jint key) { return cGame::getReleasedKey() == key; }
 bool held(jint a, jint b) { return cGame::isKeyDown(a) || cGame::isKeyDown(b); }
-
-// The menu pattern's choosing: a released 5, 11 or 18 with a selection
-// starts the blink with the selected item (or, with asIndex, its index).
-void startChoice(bool sound, bool asIndex = false) {
-  const jint sel = cGame::s_menuSelection;
-  if (!isChooseKey(cGame::getReleasedKey()) || sel < 0 || sel >= cGame::s_menuItemCount) return;
-  IntArray* items = cGame::s_menuItems;
-  if (!items || !items->m_data || sel >= items->m_length) return;
-  if (sound) cGame::playSound(kSoundChoose);
-  cGame::s_selectBlink = 4;
-  cGame::s_selectAction = asIndex ? sel : (*items)[sel];
-}
-
-// The chosen value with bits 28..31 cleared once the blink has ended (the
-// blink and the selection are cleared); -1 while nothing is chosen.
-jint takeChoice() {
-  if (cGame::s_selectAction == -1 || cGame::s_selectBlink >= 1) return -1;
-  cGame::s_selectBlink = 0;
-  cGame::s_menuSelection = -1;
-  return cGame::s_selectAction & cGame::kMenuTextMask;
-}
-
-// The options' music and sound items showing the current options.
-void setOptionItems() {
-  if (cGame::s_musicOn)
-    cGame::replaceMenuItem(kTextMusicOff, kTextMusicOn);
-  else
-    cGame::replaceMenuItem(kTextMusicOn, kTextMusicOff);
-  if (cGame::s_soundOn)
-    cGame::replaceMenuItem(kTextSoundOff, kTextSoundOn);
-  else
-    cGame::replaceMenuItem(kTextSoundOn, kTextSoundOff);
-}
 
 void buildOptionsMenu() {
   cGame::initMenu(kMenuOptions, cGame::s_optionItems, 3);
@@ -295,10 +240,6 @@ void buildOptionsMenu() {
   setOptionItems();
 }
 
-void setSavedSelection(jint menu, jint value) {
-  IntArray* saved = cGame::s_menuSavedSelection;
-  if (saved && saved->m_data && menu < saved->m_length) (*saved)[menu] = value;
-}
 
 // The text page of s_pageTextId: its wrapped title (a copy of the line
 // table), its body and the box height.

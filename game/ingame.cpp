@@ -30,8 +30,20 @@ ObjectArray* cGame::s_touchPadRects = nullptr;
 
 namespace {
 
+using gameflow::drawText;
+using gameflow::fillScreen;
 using gameflow::fontAt;
+using gameflow::goThrough;
+using gameflow::isChooseKey;
+using gameflow::openTransition;
+using gameflow::paintFrame;
+using gameflow::released;
+using gameflow::resetClip;
 using gameflow::setFontPalette;
+using gameflow::setOptionItems;
+using gameflow::setSavedSelection;
+using gameflow::startChoice;
+using gameflow::takeChoice;
 
 using Graphics = javax_microedition_lcdui_Graphics;
 
@@ -147,66 +159,6 @@ String* join(String* a, String* b) {
   if (!a) return b;
   if (!b) return a;
   return a->concat(b);
-}
-
-void drawText(jint font, String* s, jint x, jint y, jint anchor) {
-  Bsprite* f = fontAt(font);
-  if (!f || !s || !gfx()) return;
-  f->drawText(gfx(), s, nullptr, x, y, anchor, 1);
-}
-
-void resetClip() {
-  if (Graphics* g = gfx()) g->setClip(0, 0, cGame::kScreenWidth, cGame::kScreenHeight);
-}
-void fillScreen(jint rgb) {
-  Graphics* g = gfx();
-  if (!g) return;
-  resetClip();
-  g->setColor(rgb);
-  g->fillRect(0, 0, cGame::kScreenWidth, cGame::kScreenHeight);
-}
-
-void paintFrame(Bsprite* s, jint frame, jint x, jint y) {
-  if (s && gfx()) s->paintFrame(gfx(), frame, x, y, 0);
-}
-
-bool released(jint key) { return cGame::getReleasedKey() == key; }
-bool isChooseKey(jint key) { return key == kKeyFire || key == kKeySelect || key == kKeyLeftSoft; }
-
-void openTransition() {
-  cGame::s_transitionDir = 1;
-  cGame::s_transitionTime = 0;
-}
-// State s once the closing transition has ended.
-void goThrough(jint state) {
-  cGame::s_targetState = state;
-  cGame::s_uiAction = cGame::kUiEnterTarget;
-}
-
-void setSavedSelection(jint menu, jint value) {
-  IntArray* saved = cGame::s_menuSavedSelection;
-  if (saved && saved->m_data && menu >= 0 && menu < saved->m_length) (*saved)[menu] = value;
-}
-
-// The menu pattern's choosing: a released 5, 11 or 18 with a selection
-// starts the blink with the selected item.
-void startChoice(bool sound) {
-  const jint sel = cGame::s_menuSelection;
-  if (!isChooseKey(cGame::getReleasedKey()) || sel < 0 || sel >= cGame::s_menuItemCount) return;
-  IntArray* items = cGame::s_menuItems;
-  if (!items || !items->m_data || sel >= items->m_length) return;
-  if (sound) cGame::playSound(kSoundChoose);
-  cGame::s_selectBlink = 4;
-  cGame::s_selectAction = (*items)[sel];
-}
-
-// The chosen value with bits 28..31 cleared once the blink has ended (the
-// blink and the selection are cleared); -1 while nothing is chosen.
-jint takeChoice() {
-  if (cGame::s_selectAction == -1 || cGame::s_selectBlink >= 1) return -1;
-  cGame::s_selectBlink = 0;
-  cGame::s_menuSelection = -1;
-  return cGame::s_selectAction & cGame::kMenuTextMask;
 }
 
 // The player's actor: the craft on the real-time levels, else the hero.
@@ -609,14 +561,7 @@ void cGame::stateGameOptions(jint message) {
       initMenu(kMenuGameOptions, s_optionItems, 3);
       removeMenuItem(kTextErase, 1);
       setSoftKeys(2, -1);
-      if (s_musicOn)
-        replaceMenuItem(kTextMusicOff, kTextMusicOn);
-      else
-        replaceMenuItem(kTextMusicOn, kTextMusicOff);
-      if (s_soundOn)
-        replaceMenuItem(kTextSoundOff, kTextSoundOn);
-      else
-        replaceMenuItem(kTextSoundOn, kTextSoundOff);
+      setOptionItems();
       openTransition();
       s_repaintRequested = 1;
       break;
