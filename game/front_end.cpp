@@ -426,6 +426,10 @@ void cGame::stateMainMenu(jint message) {
         s_promoIconToggled = 0;
         s_repaintRequested = 1;
       }
+      // The title sprite covers only the top of the screen: without a fill
+      // the screen left behind (the promotion offer, the credits, the
+      // title's sparkles) would show through around the menu rows.
+      fillScreen(0x000000);
       paintMenuBackdrop();
       if (!s_dialogOpen) {
         paintMenu(285);

@@ -24,8 +24,11 @@
 // them. Frame numbers never go down from one line to the next; several
 // lines may name the same frame and keep their order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -48,20 +51,46 @@ struct ScriptError {
 constexpr uint64_t kMaxScriptFrame = 1ull << 32;
 constexpr int kMaxScriptCoordinate = 32767;
 
+// A script as a run holds it: 20 bytes an event, each distinct key name
+// and file name stored once, whatever the script's length (a long random
+// script has tens of thousands of events). Read-only once made; copies
+// share the one store.
+class KeyScript {
+ public:
+  struct Store;  // the packed events (keyscript.cpp)
+  KeyScript() = default;
+  explicit KeyScript(std::shared_ptr<const Store> store) : store_(std::move(store)) {}
+  bool empty() const { return size() == 0; }
+  size_t size() const;
+  // The events in the script's order, unpacked.
+  std::vector<ScriptEvent> events() const;
+  // Heap bytes the store holds (its events, names and their tables).
+  size_t storedBytes() const;
+  const Store* store() const { return store_.get(); }
+
+ private:
+  std::shared_ptr<const Store> store_;
+};
+
 // Pure: text to events. False at the first malformed line (unknown verb,
 // unknown or undeliverable key name, bad number, missing or extra fields,
 // a frame smaller than the previous line's), with its line and what is
-// wrong; *events is then left empty.
+// wrong; the events are then left empty.
+bool parseKeyScript(const std::string& text, KeyScript* script, ScriptError* error);
 bool parseKeyScript(const std::string& text, std::vector<ScriptEvent>* events, ScriptError* error);
-// Reads and parses a file.
+// Reads and parses a file, a line at a time (the file's text is never
+// held whole; a file that can be read twice is counted first so that the
+// events are stored without spare room).
+bool loadKeyScript(const std::string& path, KeyScript* script, ScriptError* error);
 bool loadKeyScript(const std::string& path, std::vector<ScriptEvent>* events, ScriptError* error);
 // "line N: message" (or the message alone for line 0).
 std::string describe(const ScriptError& error);
 
 // --- Feeding a running program ---
-// Installs the events for the run (frames counted from the frame count at
-// this call; replaces an earlier script). An empty list turns it off.
-void startKeyScript(std::vector<ScriptEvent> events);
+// Installs the script for the run (frames counted from the frame count at
+// this call; replaces an earlier script). An empty script turns it off.
+// The run shares the script's store; stopKeyScript lets it go.
+void startKeyScript(KeyScript script);
 // Forgets the script and releases a thread waiting in waitForKeyScript.
 void stopKeyScript();
 bool keyScriptActive();

@@ -208,13 +208,17 @@ void Application::startApp() {
   if (cls->midletStatic) *cls->midletStatic = midlet;
   if (cls->init) cls->init(midlet);
   logPrintf("Application::startApp");
+  bool showsNothing;
   {
     plat::Lock lock(displayableLock());
     midlet->startApp();
+    // Read under the lock: the game thread the MIDlet started may be
+    // setting its displayable at this moment.
+    showsNothing = isNullRef(m_currentDisplayable);
   }
   // A MIDlet that neither shows a displayable nor runs a thread of its own
   // has nothing that could ever run: the program ends.
-  if (isNullRef(m_currentDisplayable) && java_lang_Thread::activeCount() <= 1) {
+  if (showsNothing && java_lang_Thread::activeCount() <= 1) {
     logPrintf("Application::startApp: the MIDlet shows nothing and runs no thread; nothing to run");
     notifyDestroyed();
   }

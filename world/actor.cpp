@@ -204,7 +204,9 @@ cActor* cActor::findNearestAbove() {
 
 bool cActor::isHeroWalkingOnLinked() {
   if (isNullRef(m_params) || !m_params->m_data || m_params->m_length < 4) return false;
-  cActor* linked = findInList((*m_params)[3], kListAll);
+  // The pair's active member: (*m_params)[0] is its id ([1] and [3] are
+  // segment numbers, [2] the member passed through).
+  cActor* linked = findInList((*m_params)[0], kListAll);
   cHero* hero = cGame::s_hero;
   if (!linked || isNullRef(hero)) return false;
   return hero->m_groundId == linked->m_id && hero->m_state == 1 && hero->m_velX != 0;

@@ -217,6 +217,9 @@ void cEnemy::updateCrawler() {
 // -------------------------------------------------------------- type 9
 
 void cEnemy::updateBrute() {
+  // An always-active brute comes back into the update after its removal:
+  // beaten, it neither touches the hero nor hands out gun refills.
+  if (m_state == kStateRemoved) return;
   s_lastHit = scanHero(this);
   cHero* h = hero();
   if (s_lastHit && m_energy > 0) {

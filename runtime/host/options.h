@@ -30,7 +30,7 @@ struct HostOptions {
   std::string framePng;
   std::string logFile;
   std::string keysFile;
-  std::vector<plat::ScriptEvent> keyScript;  // read from keysFile
+  plat::KeyScript keyScript;  // read from keysFile
   bool fixedStep = false;
   bool help = false;
 };

@@ -8,12 +8,19 @@
 // gone quiet it reads the key states. The parent checks that the run ended
 // normally after its last frame, with no exception ending the game, that
 // every level was played, that each unload gave the heaps back to within
-// 5% of level 0's first unload and the descriptors and threads to their
-// count, that no key is held after input stops and that the resident
-// memory stayed under 48 MB.
+// 5% of level 0's first unload (the data heap less the module images of
+// the sprites alive at the menu, caches that keep what was drawn, within
+// their own bound)
+// and the descriptors and threads to their count, that no key is held after input stops and that the game's
+// resident memory stayed under 48 MB: the child's peak less what a child
+// of the same binary holds with the same switches read and applied before
+// any game starts (its code and data and the input script).
 //
 // The test command runs 5,000 frames; SOAK_FRAMES=<n> asks for another
 // length (the long form is 100,000) and SOAK_SEED=<n> for another script.
+// SOAK_HEAP_BLOCKS=1 adds to the child's log, at each unload, the used
+// data-heap blocks by size and by the class of the object owning them,
+// and keeps the log (beside the script) to compare unloads.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,18 +32,22 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "classlib/string.h"
+#include "device/image.h"
 #include "game/cgame.h"
+#include "gamelib/sprite.h"
 #include "host/child_process.h"
 #include "platform/keyscript.h"
 #include "runtime/array.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_manager.h"
+#include "runtime/host/options.h"
 #include "runtime/host/program_main.h"
 #include "runtime/host/winmain.h"
 #include "world/hero.h"
@@ -132,6 +143,65 @@ int heldKeys() {
   return held;
 }
 
+// Data-heap bytes (headers included) of the module images that the
+// sprites alive at the menu (the permanent level sprites: the HUD, the
+// pick-ups, the touch pad; the fonts) have built: they stay across levels
+// by design, as many as have been drawn and not yet given up to the image
+// pool, so their total swings with what the random input last showed. The
+// rest of the data heap is what the levels leave. *limit: what those
+// caches can hold at most, one image of each module in each palette at 4
+// bytes a pixel.
+long spriteCacheBytes(long* limit) {
+  *limit = 0;
+  std::vector<const Bsprite*> sprites;
+  MemoryManager* objects = MemoryManager::processObjectHeap();
+  objects->forEachBlock([&](const MemoryManager::BlockView& v) {
+    const auto* o = reinterpret_cast<const Object*>(v.block + objects->headerSize());
+    if (v.sizeWord < 0 && o->classId() == Bsprite::kClassId) sprites.push_back(static_cast<const Bsprite*>(o));
+    return true;
+  });
+  DataHeapPin pin;
+  MemoryManager* heap = MemoryManager::processDataHeap();
+  auto bytesOf = [heap](const Array* a) -> long {
+    if (isNullRef(a) || !a->m_data) return 0;
+    const int32_t n = heap->blockSize(a->m_data);
+    return n > 0 ? long(n) + heap->headerSize() : 0;
+  };
+  long bytes = 0;
+  for (const Bsprite* sprite : sprites) {
+    long images = 0;  // one image of every module, with its headers
+    for (jint m = 0; m < sprite->m_moduleCount; ++m) {
+      const ShortArray* w = sprite->m_moduleWidth;
+      const ShortArray* h = sprite->m_moduleHeight;
+      if (isNullRef(w) || isNullRef(h) || !w->m_data || !h->m_data || m >= w->m_length || m >= h->m_length) break;
+      images += long(uint16_t((*w)[m])) * uint16_t((*h)[m]) * 4 + 2 * heap->headerSize() + 8;
+    }
+    // Per cache: the palette table, a module table per palette, the images.
+    *limit += 2 * (8 + heap->headerSize() + 8L * sprite->m_paletteCount +
+                   long(sprite->m_paletteCount) * (8 + heap->headerSize() + 8L * sprite->m_moduleCount + images));
+    for (ObjectArray* cache : {sprite->m_imageCache, sprite->m_rgbCache}) {
+      bytes += bytesOf(cache);
+      if (isNullRef(cache) || !cache->m_data) continue;
+      for (jint p = 0; p < cache->m_length; ++p) {
+        Object* palette = cache->get(p);
+        if (isNullRef(palette) || palette->classId() != kClass_ObjectArray) continue;
+        auto* modules = static_cast<ObjectArray*>(palette);
+        bytes += bytesOf(modules);
+        if (!modules->m_data) continue;
+        for (jint m = 0; m < modules->m_length; ++m) {
+          Object* e = modules->get(m);
+          if (isNullRef(e)) continue;
+          if (e->classId() == kClass_javax_microedition_lcdui_Image)
+            bytes += bytesOf(static_cast<javax_microedition_lcdui_Image*>(e)->m_pixels);
+          else if (e->classId() == kClass_IntArray)
+            bytes += bytesOf(static_cast<IntArray*>(e));
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
 struct Controller {
   int frames = 0;
   int segment = -1;       // index into kSchedule; -1 before the title
@@ -144,6 +214,7 @@ struct Controller {
   bool done = false;      // every segment measured; playing on to the end
   int next = -1;          // the segment to start once the menu has entered
   long peakRss = 0;
+  jint lastPlayState = -1;  // the play state seen last (the unload's start)
   // After the input has stopped: the highest key state, and whether the
   // stylus or a touch-pad key was still down.
   int maxHeldQuiet = 0;
@@ -179,13 +250,52 @@ struct Controller {
     line << frame << ' ' << segment << ' ' << cGame::s_level << ' '
          << MemoryManager::processObjectHeap()->heapUsed() << ' ' << MemoryManager::processDataHeap()->heapUsed()
          << ' ' << countEntries("/proc/self/fd") << ' ' << countEntries("/proc/self/task");
+    long limit = 0;
+    const long cache = spriteCacheBytes(&limit);
+    line << ' ' << cache << ' ' << limit << ' ' << lastPlayState;
     childrun::reportValue("unload", line.str());
+    if (std::getenv("SOAK_HEAP_BLOCKS")) {
+      // The used data-heap blocks by size and by the class of the object
+      // whose field owns them (-1: no owner, -2: an owner outside the
+      // object heap).
+      struct Span {
+        uintptr_t start, end;
+        int classId;
+      };
+      std::vector<Span> objects;
+      MemoryManager* oh = MemoryManager::processObjectHeap();
+      oh->forEachBlock([&](const MemoryManager::BlockView& v) {
+        if (v.sizeWord < 0) {
+          const auto* o = reinterpret_cast<const Object*>(v.block + oh->headerSize());
+          objects.push_back({uintptr_t(v.block), uintptr_t(v.block) - v.sizeWord, o->classId()});
+        }
+        return true;
+      });
+      std::map<std::pair<int, int>, int> sizes;
+      MemoryManager::processDataHeap()->forEachBlock([&](const MemoryManager::BlockView& v) {
+        if (v.sizeWord >= 0) return true;
+        int owner = -1;
+        if (v.word1) {
+          owner = -2;
+          auto it = std::upper_bound(objects.begin(), objects.end(), uintptr_t(v.word1),
+                                     [](uintptr_t a, const Span& sp) { return a < sp.start; });
+          if (it != objects.begin() && uintptr_t(v.word1) < (it - 1)->end) owner = (it - 1)->classId;
+        }
+        sizes[{owner, -v.sizeWord}]++;
+        return true;
+      });
+      std::ostringstream blocks;
+      blocks << frame;
+      for (const auto& [key, count] : sizes) blocks << ' ' << key.first << '/' << key.second << ':' << count;
+      childrun::reportValue("blocks", blocks.str());
+    }
   }
 
   void onFrame(uint64_t frame) {
     if (frame % 10 == 0 || frame == uint64_t(frames)) peakRss = std::max(peakRss, procStatusKb("VmRSS"));
     const jint state = cGame::s_state;
     if (state == kStateLoading && cGame::s_loadingPhase == cGame::kPhaseUnload) sawUnload = true;
+    if (inPlay(state)) lastPlayState = state;
     if (state == kStateGameplay) {
       static jint lastLevel = -1;
       if (cGame::s_level != lastLevel) {
@@ -260,7 +370,12 @@ struct Controller {
     if (sawUnload) {
       sawUnload = false;
       measure(frame);
-      if (leaving && !done) {
+      // The segment ends with the hook's own unload, or with one the keys
+      // caused (a quit, a restart, a game over) once half of it is played:
+      // entering its level again would cost a second load and leave the
+      // later segments short.
+      const bool spent = frame >= segmentStart + uint64_t(segmentLength() / 2);
+      if ((leaving || spent) && !done) {
         if (segment + 1 < kSegments) {
           next = segment + 1;
         } else {
@@ -287,22 +402,27 @@ CHILD_SCENARIO(Soak) {
   const char* frames = std::getenv("SOAK_CHILD_FRAMES");
   g_soak.frames = frames ? std::atoi(frames) : 0;
   if (g_soak.frames <= 0) return 3;
-  // What the test harness holds before the game starts: this binary's own
-  // code and data, and the input script, which a player's run does not
-  // carry (some 13 MB for 100,000 frames of random input): the script is
-  // read once here to see what it takes, and let go.
-  const long before = procStatusKb("VmRSS");
-  long script = 0;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--keys") == 0) {
-      std::vector<plat::ScriptEvent> events;
-      plat::ScriptError error;
-      if (!plat::loadKeyScript(argv[i + 1], &events, &error)) return 4;
-      script = std::max(0L, procStatusKb("VmRSS") - before);
-    }
-  childrun::reportValue("harnessRssKb", before + script);
   setFrameHook([](uint64_t frame) { g_soak.onFrame(frame); });
   return programMain(argc, argv);
+}
+
+// What the test harness holds when the game starts, measured in a child of
+// its own with the soak's switches: this binary's code and data as its
+// start-up leaves them, and the switches read and applied as the program
+// does it, the input script among them (a player's run carries none). It
+// ends there, without starting the game.
+CHILD_SCENARIO(SoakHarness) {
+  const long before = procStatusKb("VmRSS");
+  HostOptions options;
+  std::string error;
+  if (!parseHostOptions(argc, argv, &options, &error)) return 4;
+  applyHostOptions(options);
+  const long after = procStatusKb("VmRSS");
+  childrun::reportValue("rssKb", after);
+  childrun::reportValue("optionsKb", after - before);
+  childrun::reportValue("scriptEvents", (long long)options.keyScript.size());
+  plat::stopKeyScript();
+  return 0;
 }
 
 // --- parent side ----------------------------------------------------------
@@ -373,6 +493,10 @@ struct Unload {
   int segment = 0, level = 0;
   long objectHeap = 0, dataHeap = 0;
   int fds = 0, threads = 0;
+  long cache = 0;       // of the data heap: the live sprites' module images
+  long cacheLimit = 0;  // what those caches can hold at most
+  int playState = 0;    // the play state the unload started from
+  long residue() const { return dataHeap - cache; }
 };
 
 }  // namespace
@@ -395,6 +519,48 @@ TEST(Soak, RandomKeysAndTapsOverEveryLevelLeaveNothingBehind) {
   ChildOptions o;
   o.args = {"--headless", "--fixed-step", "--frames", std::to_string(frames), "--keys", keys,
             "--data", childrun::demoDataFolder()};
+
+  // The harness's share: what a child with no script holds once the
+  // switches are applied, and the script's own share: how much more the
+  // switches take with the soak's script than with a one-event script
+  // (reading a script at all touches library code the game may use as
+  // well: that part is counted as the game's).
+  const std::string oneEvent = dir + "/one.txt";
+  {
+    std::ofstream out(oneEvent);
+    out << "1 key 5 up\n";
+    ASSERT_TRUE(out.good());
+  }
+  struct Harness {
+    long rssKb = 0, optionsKb = 0, events = 0;
+  };
+  auto harnessChild = [&](const std::string* script) {
+    ChildOptions h = o;
+    const auto keysSwitch = std::find(h.args.begin(), h.args.end(), "--keys");
+    if (script)
+      keysSwitch[1] = *script;
+    else
+      h.args.erase(keysSwitch, keysSwitch + 2);
+    const ChildResult c = childrun::runScenario("SoakHarness", h);
+    EXPECT_EQ(c.exitCode, 0) << c.output;
+    return Harness{std::atol(c.value("rssKb").c_str()), std::atol(c.value("optionsKb").c_str()),
+                   std::atol(c.value("scriptEvents").c_str())};
+  };
+  const Harness bare = harnessChild(nullptr);
+  const Harness one = harnessChild(&oneEvent);
+  const Harness full = harnessChild(&keys);
+  ASSERT_FALSE(HasFailure());
+  const long events = full.events;
+  ASSERT_GT(events, 0);
+  const long scriptKb = full.optionsKb - one.optionsKb;
+  const long harness = bare.rssKb + std::max(0L, scriptKb);
+  // Held packed, read a line at a time: some 20 bytes an event, and a
+  // little for the reading.
+  if (!SOAK_SANITIZED) {
+    EXPECT_LT(scriptKb, (events * 32) / 1024 + 512)
+        << "the input script of " << events << " events takes " << scriptKb << " kB resident";
+  }
+
   o.env = {{"SOAK_CHILD_FRAMES", std::to_string(frames)}};
   o.timeoutMs = std::max(120000, frames * (SOAK_SANITIZED ? 200 : 40));
   const ChildResult r = childrun::runScenario("Soak", o);
@@ -429,7 +595,7 @@ TEST(Soak, RandomKeysAndTapsOverEveryLevelLeaveNothingBehind) {
   for (const std::string& v : r.values("unload")) {
     Unload u;
     std::istringstream in(v);
-    in >> u.frame >> u.segment >> u.level >> u.objectHeap >> u.dataHeap >> u.fds >> u.threads;
+    in >> u.frame >> u.segment >> u.level >> u.objectHeap >> u.dataHeap >> u.fds >> u.threads >> u.cache >> u.cacheLimit >> u.playState;
     unloads.push_back(u);
   }
   // Every segment of the schedule ended in a measured unload.
@@ -442,26 +608,19 @@ TEST(Soak, RandomKeysAndTapsOverEveryLevelLeaveNothingBehind) {
   EXPECT_EQ(first.level, 0);
   std::ostringstream figures;
   for (const Unload& u : unloads)
-    figures << "frame " << u.frame << " level " << u.level << ": object heap " << u.objectHeap << ", data heap "
-            << u.dataHeap << ", descriptors " << u.fds << ", threads " << u.threads << '\n';
-  // The level-0 baseline: the larger of level 0's first unload and its
-  // revisit at the end of the schedule. The permanent sprites (the HUD,
-  // the pick-ups, the touch pad) keep the images they have built, so their
-  // caches fill as the levels draw them: the revisit holds all of that and
-  // nothing else. Level 0 itself comes back to within 5% of its first
-  // figure after the whole pass, and every unload to within 5% of the
-  // baseline.
-  Unload base = first;
+    figures << "frame " << u.frame << " level " << u.level << " (from state " << u.playState << "): object heap " << u.objectHeap << ", data heap "
+            << u.dataHeap << " (the sprites' module images " << u.cache << " of at most " << u.cacheLimit
+            << ", the rest " << u.residue() << "), descriptors " << u.fds << ", threads " << u.threads << '\n';
+  // Every unload, level 0's revisits among them, gives the object heap
+  // and the data heap back to within 5% of level 0's first figure, the data
+  // heap less the module images of the sprites alive at the menu (caches by
+  // design: their fill swings with what was drawn last), and those caches
+  // stay within one image a module and palette. Descriptors and threads come back to
+  // their count.
   for (const Unload& u : unloads) {
-    if (u.level != 0 || kSchedule[u.segment] != 0) continue;
     EXPECT_LE(u.objectHeap, first.objectHeap + first.objectHeap / 20) << figures.str();
-    EXPECT_LE(u.dataHeap, first.dataHeap + first.dataHeap / 20) << figures.str();
-    base.objectHeap = std::max(base.objectHeap, u.objectHeap);
-    base.dataHeap = std::max(base.dataHeap, u.dataHeap);
-  }
-  for (const Unload& u : unloads) {
-    EXPECT_LE(u.objectHeap, base.objectHeap + base.objectHeap / 20) << figures.str();
-    EXPECT_LE(u.dataHeap, base.dataHeap + base.dataHeap / 20) << figures.str();
+    EXPECT_LE(u.residue(), first.residue() + first.residue() / 20) << figures.str();
+    EXPECT_LE(u.cache, u.cacheLimit) << figures.str();
     EXPECT_EQ(u.fds, first.fds) << figures.str();
     EXPECT_EQ(u.threads, first.threads) << figures.str();
   }
@@ -470,11 +629,10 @@ TEST(Soak, RandomKeysAndTapsOverEveryLevelLeaveNothingBehind) {
   EXPECT_EQ(r.value("held"), "0") << "a key is still down";
   EXPECT_EQ(r.value("touchHeld"), "0") << "the stylus or a touch-pad key is still down";
 
-  // Resident memory: the child's peak less what the harness held before
-  // the game started (the test binary's own code and data, the input
-  // script). The sanitizers' shadow memory is not the program's.
+  // Resident memory: the child's peak less what the harness holds when the
+  // game starts (the test binary's own code and data, the input script).
+  // The sanitizers' shadow memory is not the program's.
   const long peak = std::max(std::atol(r.value("peakRssKb").c_str()), std::atol(r.value("hwmKb").c_str()));
-  const long harness = std::atol(r.value("harnessRssKb").c_str());
   ASSERT_GT(harness, 0);
   ASSERT_GT(peak, harness);
   if (!SOAK_SANITIZED) {
@@ -485,7 +643,11 @@ TEST(Soak, RandomKeysAndTapsOverEveryLevelLeaveNothingBehind) {
   RecordProperty("frames", frames);
   RecordProperty("seconds", std::to_string(r.seconds));
   RecordProperty("peakRssKb", std::to_string(peak));
-  std::printf("soak: %d frames in %.1f s, peak resident %ld kB (the test harness's own %ld kB)\n%s", frames,
-              r.seconds, peak, harness, figures.str().c_str());
-  if (!HasFailure()) std::filesystem::remove_all(dir);
+  std::printf("soak: %d frames in %.1f s, peak resident %ld kB, the game's %ld kB (the test harness's own %ld kB: "
+              "%ld kB before the game with no script, its input script of %ld events %ld kB; reading any script "
+              "%ld kB more, counted as the game's)\n%s",
+              frames, r.seconds, peak, peak - harness, harness, bare.rssKb, events, scriptKb,
+              one.optionsKb - bare.optionsKb,
+              figures.str().c_str());
+  if (!HasFailure() && !std::getenv("SOAK_HEAP_BLOCKS")) std::filesystem::remove_all(dir);
 }

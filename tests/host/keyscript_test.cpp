@@ -3,10 +3,12 @@
 // processes) in which scripted keys and stylus events reach the displayable
 // on the frames they name, the same in two runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/child_process.h"
@@ -127,11 +129,139 @@ TEST(KeyScriptReader, RefusesAMalformedLineNamingItsNumber) {
 }
 
 TEST(KeyScriptReader, AFileThatCannotBeReadIsAnError) {
-  std::vector<ScriptEvent> events;
+  for (const char* path : {"/nonexistent/keys.txt", "/tmp"}) {
+    std::vector<ScriptEvent> events;
+    ScriptError e;
+    EXPECT_FALSE(loadKeyScript(path, &events, &e)) << path;
+    EXPECT_EQ(e.line, 0) << path;
+    EXPECT_EQ(describe(e), std::string("cannot read ") + path);
+  }
+}
+
+// ------------------------------------------------------------- store
+
+// A long script of every kind of line (comments, blank lines, line ends
+// with \r among them), with the events it must read as.
+struct LongScript {
+  std::string text;
+  std::vector<ScriptEvent> want;
+};
+
+LongScript longScript(int lines) {
+  static const char* const kKeys[] = {"5", "Keypad 5", "Return", "F1", "a"};
+  LongScript s;
+  uint64_t frame = 1;
+  for (int line = 1; line <= lines; ++line) {
+    ScriptEvent e;
+    e.line = line;
+    e.frame = line == lines ? kMaxScriptFrame : frame;
+    std::string text;
+    switch (line % 9) {
+      case 0: text = "# a comment, 7 key 5 down"; break;
+      case 1: text = "   "; break;
+      case 2: case 3:
+        e.kind = line % 9 == 2 ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+        e.text = kKeys[(line / 9) % 5];
+        text = "key " + e.text + (line % 9 == 2 ? " down" : " up");
+        break;
+      case 4: case 5: case 6:
+        e.kind = line % 9 == 4 ? ScriptEvent::Kind::Press
+                 : line % 9 == 5 ? ScriptEvent::Kind::Drag : ScriptEvent::Kind::Release;
+        e.x = (line * 37) % (kMaxScriptCoordinate + 1);
+        e.y = line % 9 == 6 ? kMaxScriptCoordinate : line % 480;
+        text = std::string(line % 9 == 4 ? "press " : line % 9 == 5 ? "drag " : "release ") + std::to_string(e.x) +
+               ' ' + std::to_string(e.y);
+        break;
+      case 7:
+        // A capture now and then, each to a file of its own.
+        if (line % 900 == 7) {
+          e.kind = ScriptEvent::Kind::Png;
+          e.text = "shots/frame " + std::to_string(frame) + ".png";
+          text = "png " + e.text;
+        } else {
+          // The name as written, in any case.
+          e.kind = ScriptEvent::Kind::KeyDown;
+          e.text = "keypad 5";
+          text = "key keypad 5 down";
+        }
+        break;
+      case 8:
+        e.kind = ScriptEvent::Kind::KeyUp;
+        e.text = "keypad 5";
+        text = "key keypad 5 up";
+        break;
+    }
+    const bool comment = line % 9 == 0 || line % 9 == 1;
+    s.text += comment ? text : std::to_string(e.frame) + ' ' + text;
+    s.text += line % 4 == 0 ? "\r\n" : "\n";
+    if (!comment) s.want.push_back(e);
+    frame += line % 3 == 0;
+  }
+  return s;
+}
+
+void expectEvents(const std::vector<ScriptEvent>& got, const std::vector<ScriptEvent>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const ScriptEvent& g = got[i];
+    const ScriptEvent& w = want[i];
+    ASSERT_TRUE(g.frame == w.frame && g.kind == w.kind && g.text == w.text && g.x == w.x && g.y == w.y &&
+                g.line == w.line)
+        << what << ": event " << i << " (line " << w.line << "): frame " << g.frame << " kind " << int(g.kind)
+        << " \"" << g.text << "\" " << g.x << ',' << g.y << " line " << g.line;
+  }
+}
+
+TEST(KeyScriptStore, HoldsALongScriptIn20BytesAnEventAndGivesBackEveryEvent) {
+  const LongScript s = longScript(90000);
+  KeyScript script;
   ScriptError e;
-  EXPECT_FALSE(loadKeyScript("/nonexistent/keys.txt", &events, &e));
-  EXPECT_EQ(e.line, 0);
-  EXPECT_EQ(describe(e), "cannot read /nonexistent/keys.txt");
+  ASSERT_TRUE(parseKeyScript(s.text, &script, &e)) << describe(e);
+  EXPECT_EQ(script.size(), s.want.size());
+  expectEvents(script.events(), s.want, "the store");
+  // Each key name once, each capture's file once, no spare room.
+  size_t pngs = 0;
+  for (const ScriptEvent& w : s.want) pngs += w.kind == ScriptEvent::Kind::Png;
+  ASSERT_GT(pngs, 50u);
+  EXPECT_LE(script.storedBytes(), s.want.size() * 20 + pngs * 64 + 4096)
+      << "for " << s.want.size() << " events";
+  // Copies share the store.
+  const KeyScript copy = script;
+  EXPECT_EQ(copy.store(), script.store());
+  // A refused text leaves nothing.
+  ASSERT_FALSE(parseKeyScript(s.text + "1 key 5 down\n", &script, &e));
+  EXPECT_TRUE(script.empty());
+  EXPECT_EQ(e.line, 90001);
+}
+
+TEST(KeyScriptStore, AFileAndAPipeReadAsTheText) {
+  const LongScript s = longScript(20000);
+  char tmpl[] = "/tmp/keyscript_store_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string file = dir + "/keys.txt";
+  std::ofstream(file, std::ios::binary) << s.text;
+  KeyScript script;
+  ScriptError e;
+  ASSERT_TRUE(loadKeyScript(file, &script, &e)) << describe(e);
+  expectEvents(script.events(), s.want, "the file");
+  EXPECT_LE(script.storedBytes(), s.want.size() * 20 + 8192) << "a file is counted first: no spare room";
+  // A pipe cannot be read twice: read once, the events as they come.
+  const std::string fifo = dir + "/keys.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << s.text; });
+  std::vector<ScriptEvent> events;
+  const bool read = loadKeyScript(fifo, &events, &e);
+  writer.join();
+  ASSERT_TRUE(read) << describe(e);
+  expectEvents(events, s.want, "the pipe");
+  // A malformed line in a file is named as in the text.
+  std::ofstream(file, std::ios::binary) << s.text << "9 key 5 sideways\n";
+  EXPECT_FALSE(loadKeyScript(file, &script, &e));
+  EXPECT_EQ(e.line, 20001);
+  EXPECT_NE(e.message.find("ends with down or up"), std::string::npos) << e.message;
+  EXPECT_TRUE(script.empty());
+  std::filesystem::remove_all(dir);
 }
 
 // --------------------------------------------------------- fixed clock

@@ -865,7 +865,8 @@ TEST_F(ActorModelTest, HeroWalkingOnTheLinkedActor) {
   cActor* lift = create(3, 7);
   cActor* watcher = create(record(18, 8, 0, 0));
   watcher->m_params = IntArray::create(4);
-  (*watcher->m_params)[3] = 7;
+  (*watcher->m_params)[0] = 7;  // the pair's active member; [1] and [3] are segments
+  (*watcher->m_params)[3] = 8;
   EXPECT_FALSE(watcher->isHeroWalkingOnLinked()) << "no hero";
   cActor* hero = add(1, 1);
   hero->m_groundId = 7;

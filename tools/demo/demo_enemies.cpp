@@ -120,17 +120,24 @@ Anim dieOf(const Frame& f, double fall = 90) {
 
 // The sprite of the drawn animations; each frame's collision rectangle is
 // its picture's opaque area shrunk by inset pixels on each side.
+// A picture used by several frames is stored once: the game keeps one
+// image of each module it draws, and the data heap has room for only so
+// many pictures of the big figures.
 std::vector<uint8_t> spriteOf(const std::map<int, Anim>& anims, const Palette& pal, int inset = 2) {
   SpriteBuilder b;
   std::map<int, std::vector<SpriteBuilder::Step>> steps;
+  std::map<std::pair<std::pair<int, int>, std::vector<uint8_t>>, SpriteBuilder::Piece> pieces;
   for (const auto& [index, anim] : anims)
     for (const Frame& f : anim.frames) {
       const Picture& p = f.pic;
+      const auto key = std::make_pair(std::make_pair(p.w, p.h), p.px);
+      auto known = pieces.find(key);
+      if (known == pieces.end()) known = pieces.emplace(key, b.image(p)).first;
       int x0, y0, x1, y1;
       p.opaqueBounds(&x0, &y0, &x1, &y1);
       const int in = std::min(inset, std::min((x1 - x0) / 4, (y1 - y0) / 4));
       b.collisionRect(x0 + in - f.ax, y0 + in - f.ay, std::max(1, x1 - x0 + 1 - 2 * in), std::max(1, y1 - y0 + 1 - 2 * in));
-      steps[index].push_back({b.frame({{b.image(p), -f.ax, -f.ay}}, 1), anim.time});
+      steps[index].push_back({b.frame({{known->second, -f.ax, -f.ay}}, 1), anim.time});
     }
   const std::vector<SpriteBuilder::Step> first = steps.begin()->second;
   for (int a = 0; a < kAnimations; ++a) b.anim(steps.count(a) ? steps[a] : first);
@@ -719,20 +726,22 @@ std::vector<uint8_t> demoTrapSprite() {
 }
 
 std::vector<uint8_t> demoWarlockSprite() {
-  const Frame stand = warlock(0, 0, 0);
+  // The figure is the biggest of all: its animations share a few poses
+  // (the frame counts and times stay as the fight is timed).
+  const Frame stand = warlock(0, 0, 0), hover = warlock(0.2, 0, 2), high = warlock(0, 0, 4);
+  const Frame rise1 = warlock(0.4, 0.2, 4), rise2 = warlock(0.8, 0.6, 8), rise3 = warlock(1, 1, 8);
+  const Frame cast1 = warlock(0.5, 1, 0, 1), cast2 = warlock(0.5, 0.7, 0, 1), throwing = warlock(0.4, 0.2, 2, 0.5);
   return spriteOf({{0, {{stand}, 4}},
-                   {1, {{warlock(0.3, 0, 2), warlock(0.1, 0, 0), warlock(0, 0, 0), warlock(0, 0, 2)}, 6}},
-                   {2, {{stand, warlock(0, 0, 3), warlock(0, 0, 5), warlock(0, 0, 3)}, 4}},
-                   {3, hurtOf(warlock(0.2, 0, 0, 1))},
+                   {1, {{hover, stand, stand, hover}, 6}},
+                   {2, {{stand, hover, high, hover}, 4}},
+                   {3, hurtOf(stand)},
                    {4, dieOf(stand)},
                    // Calling the drones (162, 163): a slow rise with glowing hands.
                    // (slow, so that a wave of drones comes every few seconds)
-                   {5, {{warlock(0.2, 0, 2), warlock(0.4, 0.2, 4), warlock(0.6, 0.3, 6), warlock(0.8, 0.6, 8),
-                         warlock(1, 0.8, 8), warlock(1, 1, 8)}, 16}},
-                   {6, {{warlock(1, 1, 8), warlock(1, 0.8, 8), warlock(1, 0.6, 6), warlock(0.8, 0.4, 5),
-                         warlock(0.6, 0.3, 4), warlock(0.4, 0.1, 2)}, 10}},
-                   {7, {{warlock(0.5, 1, 0, 1), warlock(0.6, 1, 0, 1), warlock(0.5, 0.8, 0, 1), warlock(0.4, 0.5, 0, 1)}, 4}},
-                   {8, {{warlock(0.4, 0.2, 2, 0.5), warlock(0.5, 0.5, 2, 0.5)}, 3}},
+                   {5, {{hover, rise1, rise1, rise2, rise3, rise3}, 16}},
+                   {6, {{rise3, rise3, rise2, rise2, rise1, hover}, 10}},
+                   {7, {{cast1, cast1, cast2, cast2}, 4}},
+                   {8, {{throwing, throwing}, 3}},
                    {9, {{flame(0.2, 0), flame(0.5, 2), flame(0.9, -2), flame(1, 3), flame(1, -3), flame(0.6, 0), flame(0.3, 1)}, 2}},
                    {10, {{orbEye(-1), orbEye(0), orbEye(1), orbEye(0)}, 5}}},
                   palette(0xFF281848, 0xFF483080, 0xFF7858B8, 0xFF300C0C, 0xFF802020, 0xFFC04848), 8);
