@@ -216,6 +216,12 @@ TEST(WholeGame, FromTheTitleThroughEveryLevelToTheCreditsAndBackToTheMainMenu) {
       << joined(first.result.values("board")) << "heaps at each level's start (level, object, data):\n"
       << joined(first.result.values("heaps"));
 
+  // Nothing ran out of room: every allocation of the data heap (level
+  // packs, the images kept of the sprites' frames) was met all the way.
+  const size_t failed = first.result.output.find("totalFragmentSizeNeeded");
+  EXPECT_EQ(failed, std::string::npos) << "the data heap ran out:\n"
+                                       << first.result.output.substr(failed == std::string::npos ? 0 : failed, 400);
+
   // The stored record, read by a second start in the same user folder.
   childrun::ChildOptions o = demoplay::playOptions(200);
   o.folder = first.folder + "/home";

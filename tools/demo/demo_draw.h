@@ -164,6 +164,13 @@ inline std::vector<uint32_t> toArgb(const Picture& p, const std::vector<uint32_t
 // sprite decoder's work buffer.
 class SpriteBuilder {
  public:
+  // The sprite decoder builds a module's image in a work buffer of this
+  // many pixels.
+  static constexpr int kWorkBufferPixels = 40960;
+  // Pictures are cut into strips of at most a fifth of that, so that the
+  // image kept of each (4 bytes a pixel) is a block the data heap still
+  // finds room for late in a level, among the others.
+  static constexpr int kMaxModulePixels = 8192;
   struct Part {
     int module;
     int x, y;
@@ -180,9 +187,12 @@ class SpriteBuilder {
     int x = 0, y = 0;
   };
 
-  Piece image(const Picture& p) {
+  // The picture as modules of at most maxPixels each (strips of whole
+  // rows); a picture read back as one image (the race's ring template)
+  // passes the decoder's whole work buffer, kWorkBufferPixels.
+  Piece image(const Picture& p, int maxPixels = kMaxModulePixels) {
     Piece piece;
-    const int rows = std::max(1, kMaxModulePixels / std::max(1, p.w));
+    const int rows = std::max(1, maxPixels / std::max(1, p.w));
     for (int y0 = 0; y0 < p.h; y0 += rows) {
       const int h = std::min(rows, p.h - y0);
       std::vector<uint8_t> strip(p.px.begin() + ptrdiff_t(y0) * p.w, p.px.begin() + ptrdiff_t(y0 + h) * p.w);
@@ -241,9 +251,6 @@ class SpriteBuilder {
   }
 
  private:
-  // The sprite decoder builds a module's image in a work buffer of this
-  // many pixels.
-  static constexpr int kMaxModulePixels = 40960;
   SpriteSource m_s;
   std::vector<std::pair<int, int>> m_sizes;
 };

@@ -118,6 +118,18 @@ Anim dieOf(const Frame& f, double fall = 90) {
           3};
 }
 
+// Dying for the biggest figures (the bosses): as dieOf, in as many frames,
+// but falling straight over and crumbling once, without the tilted poses
+// between, whose
+// pictures (the figure turned on its corner) are the largest of all: the
+// images the game keeps of a boss's frames must fit the data heap beside
+// the level.
+Anim dieHeavyOf(const Frame& f) {
+  const Frame lying = turned(f, 90);
+  const Frame lit = flashed(f);
+  return {{lit, f, lit, lying, lying, crumbled(lying, 0.6, 3)}, 3};
+}
+
 // The sprite of the drawn animations; each frame's collision rectangle is
 // its picture's opaque area shrunk by inset pixels on each side.
 // A picture used by several frames is stored once: the game keeps one
@@ -631,12 +643,15 @@ std::vector<uint8_t> demoCrawlerSprite() {
 }
 
 std::vector<uint8_t> demoBruteSprite() {
+  // A big figure: its animations keep their frame counts and times (the
+  // fight is timed by them) but share a few poses, so that the images the
+  // game keeps of them fit the data heap beside the level.
   const Frame idle = brute(0, 0, 0, 0, 0);
   Anim stomp{{}, 2};
-  for (double l : {0.0, 0.4, 0.8, 1.0, 0.5, 0.0, 0.0, 0.0}) stomp.frames.push_back(brute(0, l, 0, 0, l > 0 ? -2 : 3));
+  for (double l : {0.0, 0.5, 1.0, 1.0, 0.5, 0.0, 0.0, 0.0}) stomp.frames.push_back(brute(0, l, 0, 0, l > 0 ? -2 : 3));
   Anim shoot{{}, 2};
   for (int f = 0; f < 16; ++f) {
-    const double arm = std::min(1.0, f / 8.0), recoil = f == 14 ? 1 : f == 15 ? 0.5 : 0;
+    const double arm = std::min(1.0, (f / 2) / 4.0), recoil = f == 14 ? 1 : f == 15 ? 0.5 : 0;
     shoot.frames.push_back(brute(0, 0, arm, recoil, 0));
   }
   Anim walk{{}, 3};
@@ -644,10 +659,10 @@ std::vector<uint8_t> demoBruteSprite() {
   return spriteOf({{0, {{idle, brute(0, 0, 0, 0, 2)}, 8}},
                    {1, stomp},
                    {2, shoot},
-                   {3, {{brute(0, 0, 0.5, 0, 0), brute(0, 0, 0.8, 0, 0)}, 4}},
+                   {3, {{brute(0, 0, 0.5, 0, 0), brute(0, 0, 0.75, 0, 0)}, 4}},
                    {4, walk},
                    {5, {{brute(0, 0, 0, 0, 0, 0.5), brute(0, 0, 0, 0, 0, 1), brute(0, 0, 0, 0, 0, 0.5)}, 3}},
-                   {6, dieOf(idle)}},
+                   {6, dieHeavyOf(idle)}},
                   palette(0xFF3C4038, 0xFF6E7468, 0xFF9CA494, 0xFF50301C, 0xFF805434, 0xFFB08050), 6);
 }
 
@@ -735,7 +750,7 @@ std::vector<uint8_t> demoWarlockSprite() {
                    {1, {{hover, stand, stand, hover}, 6}},
                    {2, {{stand, hover, high, hover}, 4}},
                    {3, hurtOf(stand)},
-                   {4, dieOf(stand)},
+                   {4, dieHeavyOf(stand)},
                    // Calling the drones (162, 163): a slow rise with glowing hands.
                    // (slow, so that a wave of drones comes every few seconds)
                    {5, {{hover, rise1, rise1, rise2, rise3, rise3}, 16}},

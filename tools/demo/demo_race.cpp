@@ -355,7 +355,7 @@ std::vector<uint8_t> demoRingTemplateSprite() {
       if (u - ring < 0.22) p.set(x, y, uint8_t(1 + ring % 15));
     }
   SpriteBuilder b;
-  const int f = b.frame({{b.image(p), -kRingSize, -kRingSize}});
+  const int f = b.frame({{b.image(p, SpriteBuilder::kWorkBufferPixels), -kRingSize, -kRingSize}});
   b.anim({{f, 4}});
   return b.write({palette});
 }
