@@ -46,8 +46,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_ctest build/asan
 
 echo "== thread sanitizer build (threads and monitors)"
-# Only the binaries that hold the thread, monitor and game-lock tests are built.
-thread_tests='^(ThreadTest|MonitorTest|JavaThreadTest|Modes/StopTheWorldTest|TimerTest|RandomTest|KeysTest|XprThread|XprHostState)\.|^GameTest\.(Lifecycle|PauseAndResume|MusicPlaying)'
+# Only the binaries that hold the thread, monitor and game-lock tests are built;
+# the program runs of GameProgram start the whole runtime, its threads and
+# its end in a child.
+thread_tests='^(ThreadTest|MonitorTest|JavaThreadTest|Modes/StopTheWorldTest|TimerTest|RandomTest|KeysTest|XprThread|XprHostState)\.|^GameTest\.(Lifecycle|PauseAndResume|MusicPlaying)|^GameProgram\.'
 cmake -S . -B build/tsan -G Ninja -DWERROR="$werror" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DTSAN=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_runtime test_classlib test_gamelib test_game

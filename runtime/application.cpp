@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/region.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "runtime/class_registry.h"
 #include "runtime/exceptions.h"
@@ -295,6 +296,11 @@ void Application::close() {
   delete m_objectManager;
   m_objectManager = nullptr;
   MemoryManager::setProcessHeaps(nullptr, nullptr);
+  // The end of the run stops the other threads for good, its stop holding
+  // the heaps' locks: they are let go before the heaps (and the locks) are
+  // freed.
+  if (ApplicationImpl* impl = ApplicationImpl::getInstance())
+    if (impl->m_stopOwner.load() == plat::currentThreadId()) impl->releaseStopHeapLocks();
   delete m_objectHeap;
   m_objectHeap = nullptr;
   delete m_dataHeap;

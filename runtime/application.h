@@ -200,6 +200,10 @@ class ApplicationImpl {
   // (see runtime/threads.h). Nested calls by the stopping thread count.
   void suspendThreads();
   void resumeThreads();
+  // Lets go of the heap locks the calling thread's stop holds, the stop
+  // itself staying: the end of the runtime, which never resumes the
+  // threads it stopped, frees the heaps (and their locks) next.
+  void releaseStopHeapLocks();
   // The collector's scan of every other registered thread's stack and
   // registers; only while the world is stopped.
   void markThreadStacks(ObjectManager* om);

@@ -467,6 +467,14 @@ SafeStop stopThreadsAtSafePoints(uint32_t timeoutMs) {
   return result;
 }
 
+void ApplicationImpl::releaseStopHeapLocks() {
+  for (int i = 1; i >= 0; --i) {
+    if (!m_stopHeapLocks[i]) continue;
+    m_stopHeapLocks[i]->leave();
+    m_stopHeapLocks[i] = nullptr;
+  }
+}
+
 void ApplicationImpl::resumeThreads() {
   if (m_stopOwner.load() != plat::currentThreadId()) return;
   if (--m_stopDepth > 0) return;
@@ -478,11 +486,7 @@ void ApplicationImpl::resumeThreads() {
   m_stopOwner.store(0);
   m_stopRequested.store(0, std::memory_order_seq_cst);
   m_stopRequested.notify_all();
-  for (int i = 1; i >= 0; --i) {
-    if (!m_stopHeapLocks[i]) continue;
-    m_stopHeapLocks[i]->leave();
-    m_stopHeapLocks[i] = nullptr;
-  }
+  releaseStopHeapLocks();
   m_monitorLock.leave();
   m_threadLock.leave();
   t_stopping = false;

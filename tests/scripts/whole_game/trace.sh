@@ -7,22 +7,22 @@
 # SEGMENT      a segment file (frames from 1, "# length N")
 # BOARD_LEVEL  the level whose complete board the segment starts on; "-"
 #              (the default) starts with the program, as the first segment
-# BUILD_DIR    the build folder (default build/lead)
+# BUILD_DIR    the build folder (default build/release)
 # EVERY        a trace line every EVERY frames (default 5) and at every
 #              change of state or level
 #
 # The trace: frame, state (st), level (lv), the hero's world position,
-# state, energy and gun energy, the lives, the camera, the craft in a race
-# the heaps in use (object, data) and the bosses (type, position, state,
-# energy); WG_TRACE_TYPES=4,8 adds
-# the actors of those types. WG_BOARD_FRAME moves the board (default
-# 200; the title shows from frame 154). png lines write into
-# WG_OUT (default /tmp/wg_trace; its home/ is the fresh user folder, and
-# output.txt the whole output of the run, the game's log lines with it).
+# state, energy and gun energy, the lives, the camera, the heaps in use
+# (object, data), the craft and the rival in a race and the bosses (type,
+# position, state, energy); WG_TRACE_TYPES=4,8 adds the actors of those
+# types. WG_BOARD_FRAME moves the board (default 200; the title shows from
+# frame 154). png lines write into WG_OUT (default /tmp/wg_trace; its
+# home/ is the fresh user folder, and output.txt the whole output of the
+# run, the game's log lines with it).
 set -e
 seg=$1
 board=${2:--}
-build=${3:-build/lead}
+build=${3:-build/release}
 every=${4:-5}
 base=0
 if [ "$board" != "-" ]; then base=${WG_BOARD_FRAME:-200}; fi
