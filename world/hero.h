@@ -9,6 +9,17 @@ class cSubmarine;
 class cHero : public cActor {
  public:
   static constexpr jint kClassId = kClass_cHero;
+  // The messages the hero answers (handleMessage, hero_messages.cpp) from
+  // the level objects that send them.
+  static constexpr jint kMsgLift = 30;      // a ledge lifts the hero onto it
+  static constexpr jint kMsgSlippery = 31;  // ground without grip
+  static constexpr jint kMsgWater = 33;     // in water; p2 the surface
+  static constexpr jint kMsgCarrier = 34;   // taken by a carrier
+  static constexpr jint kMsgLetGo = 35;     // let go; p3 the state to take
+  static constexpr jint kMsgHook = 36;
+  static constexpr jint kMsgKnockBack = 37;
+  static constexpr jint kMsgUpdraft = 38;   // lifted by an updraft
+  static constexpr jint kMsgBoard = 39;     // boards a vehicle
 
   // Slot 16: the slope and corner handling after a shape contact.
   virtual jboolean collideSlope(cActor* mover, cActor* shapeActor, jint segment);

@@ -61,7 +61,6 @@ constexpr jint kKeyDownLeft = 13;
 constexpr jint kKeyDownRight = 15;
 
 // Messages.
-constexpr jint kMsgLetGo = 35;
 constexpr jint kMsgReleased = 101;
 constexpr jint kMsgThrown = 102;
 

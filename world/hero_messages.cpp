@@ -30,15 +30,6 @@ namespace {
 
 // Messages.
 constexpr jint kMsgDamage = 0;
-constexpr jint kMsgLift = 30;
-constexpr jint kMsgSlippery = 31;
-constexpr jint kMsgWater = 33;
-constexpr jint kMsgCarrier = 34;
-constexpr jint kMsgLetGo = 35;
-constexpr jint kMsgHook = 36;
-constexpr jint kMsgKnockBack = 37;
-constexpr jint kMsgUpdraft = 38;
-constexpr jint kMsgBoard = 39;
 constexpr jint kMsgTaken = 100;
 
 // Sender types with an outcome of their own.

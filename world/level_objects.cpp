@@ -61,8 +61,6 @@ constexpr jint kNoSprite = -1;
 
 // Messages.
 constexpr jint kMsgDamage = 0;
-constexpr jint kMsgWater = 33;
-constexpr jint kMsgMount = 34;
 
 constexpr jint kSoundBurst = 9;
 constexpr jint kGameStateLevelComplete = 19;
@@ -256,7 +254,7 @@ void cActor::updateWaterZone() {
     if (p5 < hx && hx < p6 && p1 < hy && hy - kWaterDepthMargin < p2) {
       const jlong v = (jlong(p2) - hy) * (jlong(p3) - p5) / (jlong(p2) - p1);
       if (hx - p5 > v && jlong(p6) - hx > v) {
-        hero->handleMessage(this, kMsgWater, 0, p1, 0);
+        hero->handleMessage(this, cHero::kMsgWater, 0, p1, 0);
         if (boxAt(hero->m_worldCollisionBox, 1) < p1 && hero->m_velY < 0) hero->m_velY = 0;
       }
     }
@@ -601,7 +599,7 @@ void cActor::updateLinePlatform() {
   cHero* hero = cGame::s_hero;
   if (!isNullRef(hero) && hero->m_link != this && m_state != 159 &&
       hero->cornersMeetEdge(m_worldCollisionBox, true, false)) {
-    hero->handleMessage(this, kMsgMount, 0, 0, 0);
+    hero->handleMessage(this, cHero::kMsgCarrier, 0, 0, 0);
     if (sloped && m_state != 157) setBehaviourState(157);
   }
   if (!sloped && m_state == 156 && isOutsideView(80)) backHome(this);

@@ -1,10 +1,10 @@
 // The small behaviours of level objects that are plain cActors: special
-// objects by kind (type 5: exits, checkpoints, ledges, hero triggers, pair
-// switches, front zones, walls, darkness, docks, texts), triggers (10),
-// camera zones (11), pick-ups (12), race pick-ups (20), props that wake
-// near the hero (22), platforms that carry the hero (29), levers and gates
-// (30) and the final boss's orbiting partner (53); with the corner and
-// range tests the level objects use.
+// objects by kind (type 5: exits, checkpoints, ledges, slippery, water
+// and updraft zones, pair switches, front zones, walls, darkness, docks,
+// texts), triggers (10), camera zones (11), pick-ups (12), race pick-ups
+// (20), props that wake near the hero (22), platforms that carry the hero
+// (29), levers and gates (30) and the final boss's orbiting partner (53);
+// with the corner and range tests the level objects use.
 //
 // Record value n is element n of the actor's level record; positions are
 // 8.8, the speeds below 8.8 px/s. A missing partner or id makes the step
@@ -35,13 +35,13 @@ enum SpecialKind : jint {
   kKindExit = 0,
   kKindCheckpoint = 1,
   kKindLedge = 2,
-  kKindHeroTrigger31 = 3,
-  kKindHeroTrigger33 = 4,
+  kKindSlipperyZone = 3,
+  kKindWaterZone = 4,
   kKindPairSwitch = 5,
   kKindFrontZone = 6,
   kKindWall = 7,
   kKindDarkness = 8,
-  kKindHeroTrigger38 = 9,
+  kKindUpdraftZone = 9,
   kKindDock = 10,
   kKindPairReset = 11,
   kKindScrollingText = 12,
@@ -49,11 +49,7 @@ enum SpecialKind : jint {
   kKindScatteredText = 14,
 };
 
-// Messages sent to the hero and to the camera zone itself.
-constexpr jint kMsgLedge = 30;
-constexpr jint kMsgTrigger31 = 31;
-constexpr jint kMsgTrigger33 = 33;
-constexpr jint kMsgTrigger38 = 38;
+// Messages the camera zone sends itself (those to the hero are cHero's).
 constexpr jint kMsgZoneTaken = 19;
 constexpr jint kMsgZoneReleased = 20;
 
@@ -271,18 +267,18 @@ void cActor::updateSpecial() {
       if (!box4(p)) break;
       const jint left = boxAt(p, 0), top = boxAt(p, 1), right = boxAt(p, 2);
       const bool faceLeft = recordValue(9) == 0;
-      if (hero->isAgainst(p, faceLeft, true)) hero->handleMessage(this, kMsgLedge, faceLeft ? left : right, top, 0);
+      if (hero->isAgainst(p, faceLeft, true)) hero->handleMessage(this, cHero::kMsgLift, faceLeft ? left : right, top, 0);
       break;
     }
-    case kKindHeroTrigger31:
-    case kKindHeroTrigger33: {
+    case kKindSlipperyZone:
+    case kKindWaterZone: {
       if (isNullRef(hero)) break;
       IntArray* p = toWorldBox(m_collisionBox);
       if (!box4(p) || !boxContainsPoint(hero->m_x, hero->m_y, p)) break;
-      if (kind == kKindHeroTrigger31)
-        hero->handleMessage(this, kMsgTrigger31, 0, 0, 0);
+      if (kind == kKindSlipperyZone)
+        hero->handleMessage(this, cHero::kMsgSlippery, 0, 0, 0);
       else
-        hero->handleMessage(this, kMsgTrigger33, 0, boxAt(p, 1), 0);
+        hero->handleMessage(this, cHero::kMsgWater, 0, boxAt(p, 1), 0);
       break;
     }
     case kKindPairSwitch: {
@@ -321,9 +317,9 @@ void cActor::updateSpecial() {
     case kKindDarkness:
       if (containsCameraTarget()) cGame::s_backdropHidden = 1;
       break;
-    case kKindHeroTrigger38:
+    case kKindUpdraftZone:
       if (!isNullRef(hero) && boxesOverlap(hero->toWorldBox(hero->m_collisionBox), toWorldBox(m_collisionBox)))
-        hero->handleMessage(this, kMsgTrigger38, 0, 0, 0);
+        hero->handleMessage(this, cHero::kMsgUpdraft, 0, 0, 0);
       break;
     case kKindDock: {
       cActor* vehicle = cHero::s_vehicle;
