@@ -12,12 +12,13 @@
 #include <string>
 
 #include "game/cgame.h"
+#include "world/hero.h"
 #include "host/child_process.h"
 #include "platform/png_fixture.h"
 
 namespace demoplay {
 
-constexpr jint kStateTitle = 3, kStateLoading = 4, kStateGameplay = 14;
+constexpr jint kStateTitle = 3, kStateLoading = 4, kStateGameplay = 14, kStateLevelComplete = 19;
 
 // Loads `level` and starts its play (state 14 after the loading screen)
 // the way the level-complete board starts the next level.
@@ -27,6 +28,19 @@ inline void enterLevelAsTheBoardDoes(jint level) {
   cGame::s_loadingPhase = cGame::kPhaseLevel;
   cGame::s_targetState = kStateGameplay;
   cGame::setState(kStateLoading);
+}
+
+// Shows level `level`'s complete board as a new game on difficulty 1 with
+// four lives meets it, so that what follows the board can be played from
+// the title. A board reached in play has no transition left running: the
+// title's closing one would hold the board's confirmation back.
+inline void showBoardOf(jint level) {
+  cGame::s_difficulty = 1;
+  cHero::s_lives = 4;
+  cGame::setLevel(level);
+  cGame::setState(kStateLevelComplete);
+  cGame::s_transitionTime = 0;
+  cGame::s_transitionDir = 0;
 }
 
 // A colour band: the red, green and blue ranges (inclusive) a figure's

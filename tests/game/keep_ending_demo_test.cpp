@@ -49,10 +49,7 @@ CHILD_SCENARIO(KeepEnding) {
         demoplay::enterLevelAsTheBoardDoes(kLastLevel);
       } else if (mode == "board" && frame == uint64_t(kBoardFrame)) {
         started = true;
-        cGame::s_difficulty = 1;
-        cHero::s_lives = 4;
-        cGame::setLevel(kLastLevel);
-        cGame::setState(kStateLevelComplete);
+        demoplay::showBoardOf(kLastLevel);
       }
     }
     if (cGame::s_state != lastState)

@@ -241,10 +241,7 @@ CHILD_SCENARIO(SideProgress) {
     static int selectFrames = 0;
     if (board && !entered && cGame::s_state == kStateTitle) {
       entered = true;
-      cGame::s_difficulty = 1;
-      cHero::s_lives = 4;
-      cGame::setLevel(jint(std::atoi(board)));
-      cGame::setState(kStateLevelComplete);
+      demoplay::showBoardOf(jint(std::atoi(board)));
     }
     if (reportStateChange()) {
       if (cGame::s_state == kStateGameplay) {

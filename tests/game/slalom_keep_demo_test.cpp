@@ -51,10 +51,7 @@ CHILD_SCENARIO(SegmentPlay) {
     static const long boardFrame = envNumber("SEG_BOARD_FRAME", 200);
     static const long boardLevel = envNumber("SEG_BOARD_LEVEL", 0);
     if (long(frame) == boardFrame && cGame::s_state == demoplay::kStateTitle) {
-      cGame::s_difficulty = 1;
-      cHero::s_lives = 4;
-      cGame::setLevel(jint(boardLevel));
-      cGame::setState(kStateLevelComplete);
+      demoplay::showBoardOf(jint(boardLevel));
     }
     if (long(frame) < boardFrame) return;
     std::ostringstream line;

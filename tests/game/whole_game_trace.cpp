@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/cgame.h"
+#include "game/demo_play.h"
 #include "host/child_process.h"
 #include "runtime/array.h"
 #include "runtime/host/program_main.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr jint kStateTitle = 3, kStateLevelComplete = 19;
+using demoplay::kStateTitle;
 
 long envNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
@@ -80,14 +81,7 @@ CHILD_SCENARIO(PlayTrace) {
     static const long every = envNumber("WG_TRACE_EVERY", 5);
     static jint lastState = -1, lastLevel = -1;
     if (boardLevel >= 0 && long(frame) == boardFrame && cGame::s_state == kStateTitle) {
-      cGame::s_difficulty = 1;
-      cHero::s_lives = 4;
-      cGame::setLevel(jint(boardLevel));
-      cGame::setState(kStateLevelComplete);
-      // A board reached in play has no transition left running; the
-      // title's closing one would hold the board's confirmation back.
-      cGame::s_transitionTime = 0;
-      cGame::s_transitionDir = 0;
+      demoplay::showBoardOf(jint(boardLevel));
     }
     const bool changed = cGame::s_state != lastState || cGame::s_level != lastLevel;
     if (changed || (every > 0 && frame % uint64_t(every) == 0)) childrun::reportValue("t", traceLine(frame));

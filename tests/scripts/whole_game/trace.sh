@@ -31,7 +31,8 @@ mkdir -p "$out/home"
 length=$(sed -n 's/^# *length *\([0-9]*\).*/\1/p' "$seg" | head -1)
 awk -v base="$base" -v out="$out" '
   /^[ \t]*#/ || NF == 0 { next }
-  { $1 = $1 + base; if ($2 == "png") $3 = out "/" $3; print }' "$seg" > "$out/keys.txt"
+  { $1 = $1 + base; if ($2 == "png") $3 = out "/" $3; print }' "$seg" |
+  sort -s -n -k1,1 > "$out/keys.txt"  # a segment's lines may come in any order
 frames=$((base + length))
 rm -rf "$out/home"; mkdir -p "$out/home"
 if [ "$board" = "-" ]; then unset WG_BOARD_LEVEL; else export WG_BOARD_LEVEL=$board; fi
